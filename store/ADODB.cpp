@@ -16,7 +16,7 @@ namespace {
 const QString kJetProvider = QStringLiteral("Microsoft.Jet.OLEDB.4.0");
 const QString kKeyColumn = QStringLiteral("__rowid");
 
-TFieldType FieldTypeOf(const QString& declType, const QVariant& sample) {
+TFieldType FieldTypeOf(const QString& declType, const QVariant& sample = QVariant()) {
   const QString t = declType.toUpper();
   if (t.contains(QLatin1String("INT"))) return ftInteger;
   if (t.contains(QLatin1String("DATE")) || t.contains(QLatin1String("TIME"))) return ftDateTime;
@@ -59,6 +59,16 @@ QString SingleTableOf(const QString& sql) {
 struct TEngineQuery {
   QString sql;
   QString table;
+  qsizetype star = -1;  // where "*" stands in the select list, with a table
+  // The same statement with `list` for the "*", the key first.
+  QString WithSelectList(const QString& list) const {
+    QString s = sql;
+    s.replace(star, kKeyPrefix(table).size() + 1, kKeyPrefix(table) + list);
+    return s;
+  }
+  static QString kKeyPrefix(const QString& table) {
+    return QStringLiteral("%1.rowid AS %2, ").arg(QuoteName(table), kKeyColumn);
+  }
 };
 
 std::function<void(TCustomADODataSet&)>& PostWrittenHook() {
@@ -69,9 +79,13 @@ std::function<void(TCustomADODataSet&)>& PostWrittenHook() {
 TEngineQuery ToEngineQuery(const QString& jet) {
   TEngineQuery q{TranslateJetSql(jet), QString()};
   q.table = SingleTableOf(q.sql);
-  if (!q.table.isEmpty())
-    q.sql.replace(q.sql.indexOf(QLatin1Char('*')), 1,
-                  QStringLiteral("%1.rowid AS %2, *").arg(QuoteName(q.table), kKeyColumn));
+  if (!q.table.isEmpty()) {
+    // The rows of one table come in the order the table keeps them unless
+    // the text asks for another, whichever index the engine reads them by.
+    q.sql = WithDefaultOrder(q.sql, QStringLiteral("rowid"));
+    q.star = q.sql.indexOf(QLatin1Char('*'));
+    q.sql.replace(q.star, 1, TEngineQuery::kKeyPrefix(q.table) + QLatin1Char('*'));
+  }
   return q;
 }
 
@@ -288,42 +302,100 @@ void TCustomADODataSet::InternalOpen(std::vector<TColumn>& columns, std::vector<
   const QString jet = SelectSql();
   if (jet.trimmed().isEmpty())
     throw EDatabaseError(QStringLiteral("%1: CommandText does not return a result set").arg(Name()));
-  const auto [sql, table] = ToEngineQuery(jet);
-  TSqlStatement st = db.Prepare(sql);
-  const int n = st.ColumnCount();
+  const TEngineQuery query = ToEngineQuery(jet);
+  TSqlStatement all = db.Prepare(query.sql);
+  const int n = all.ColumnCount();
   int keyColumn = -1;
   std::vector<int> map;
+  std::vector<QString> names;
   std::vector<QString> declTypes;
   for (int i = 0; i < n; ++i) {
-    if (keyColumn < 0 && !table.isEmpty() && st.ColumnName(i) == kKeyColumn) {
+    if (keyColumn < 0 && !query.table.isEmpty() && all.ColumnName(i) == kKeyColumn) {
       keyColumn = i;
       continue;
     }
     map.push_back(i);
-    declTypes.push_back(st.ColumnDeclType(i));
+    names.push_back(all.ColumnName(i));
+    declTypes.push_back(all.ColumnDeclType(i));
   }
+  // What is read only when a row's value is asked for: in a static cursor a
+  // memo's long text, in a keyset cursor every value, which keeps a list of
+  // many rows small and quick to open. Only columns that stand as they are in
+  // the one table can be read again by the row's key.
+  std::vector<bool> deferred(map.size(), false);
+  bool anyDeferred = false;
+  if (keyColumn >= 0) {
+    bool asStored = true;
+    for (size_t i = 0; i < map.size(); ++i)
+      asStored = asStored && SameText(all.ColumnTable(map[i]), query.table) && all.ColumnOrigin(map[i]) == names[i];
+    for (size_t i = 0; asStored && i < map.size(); ++i) {
+      deferred[i] = FCursorType != ctStatic || FieldTypeOf(declTypes[i]) == ftMemo;
+      anyDeferred = anyDeferred || deferred[i];
+    }
+  }
+  // The statement that reads the rows: the key, then each column, or an
+  // empty stand-in for one read later.
+  std::optional<TSqlStatement> narrowed;
+  int key = keyColumn;
+  std::vector<int> at = map;
+  if (anyDeferred) {
+    QStringList list;
+    for (size_t i = 0; i < map.size(); ++i) {
+      list << (deferred[i] ? QStringLiteral("NULL AS __deferred%1").arg(i)
+                           : QuoteName(query.table) + QLatin1Char('.') + QuoteName(names[i]));
+      at[i] = static_cast<int>(i) + 1;
+    }
+    narrowed.emplace(db.Prepare(query.WithSelectList(list.join(QStringLiteral(", ")))));
+    key = 0;
+  }
+  TSqlStatement& st = narrowed ? *narrowed : all;
+  // A row of a keyset cursor is its key alone until it is read.
+  const bool keysOnly = anyDeferred && std::find(deferred.begin(), deferred.end(), false) == deferred.end();
+  for (size_t i = 0; i < map.size(); ++i) columns.push_back({names[i], FieldTypeOf(declTypes[i]), deferred[i]});
   bool typed = false;
   while (st.Step()) {
     TRow row;
-    if (keyColumn >= 0) row.key = st.Column(keyColumn).toLongLong();
-    row.values.reserve(map.size());
-    for (int c : map) row.values.push_back(st.Column(c));
-    if (!typed) {
-      for (size_t i = 0; i < map.size(); ++i)
-        columns.push_back({st.ColumnName(map[i]), FieldTypeOf(declTypes[i], row.values[i])});
+    if (key >= 0) row.key = st.Column(key).toLongLong();
+    row.partial = anyDeferred;
+    if (!keysOnly) {
+      row.values.reserve(at.size());
+      for (int c : at) row.values.push_back(st.Column(c));
+    }
+    // A column whose declared type says nothing is typed by its first value.
+    if (!typed && !keysOnly) {
+      for (size_t i = 0; i < map.size(); ++i) columns[i].type = FieldTypeOf(declTypes[i], row.values[i]);
       typed = true;
     }
     rows.push_back(std::move(row));
   }
-  if (!typed)
-    for (size_t i = 0; i < map.size(); ++i)
-      columns.push_back({st.ColumnName(map[i]), FieldTypeOf(declTypes[i], QVariant())});
   // Only a complete read replaces what the dataset knows of its columns: a
   // failed one leaves an open dataset as it was.
-  FColumnNames.clear();
-  for (const TColumn& c : columns) FColumnNames.push_back(c.name);
-  FUpdateTable = keyColumn >= 0 ? table : QString();
+  FColumnNames = names;
+  FUpdateTable = keyColumn >= 0 ? query.table : QString();
+  FFetchColumns.clear();
+  for (size_t i = 0; i < deferred.size(); ++i)
+    if (deferred[i]) FFetchColumns.push_back(static_cast<int>(i));
+  FFetch.reset();
 }
+
+void TCustomADODataSet::InternalFetch(TRow& row) const {
+  if (FFetchColumns.empty() || !FConnection || !FConnection->Connected()) return;
+  if (!FFetch) {
+    QStringList names;
+    for (int i : FFetchColumns) names << QuoteName(FColumnNames[static_cast<size_t>(i)]);
+    FFetch.emplace(FConnection->Database().Prepare(QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?")
+                                                       .arg(names.join(QStringLiteral(", ")), QuoteName(FUpdateTable))));
+  }
+  row.values.resize(FColumnNames.size());
+  FFetch->Bind(1, QVariant(row.key));
+  if (FFetch->Step())
+    for (size_t k = 0; k < FFetchColumns.size(); ++k)
+      row.values[static_cast<size_t>(FFetchColumns[k])] = FFetch->Column(static_cast<int>(k));
+  // Done with at once, so that no read stays open on the file.
+  FFetch->Reset();
+}
+
+void TCustomADODataSet::InternalClose() { FFetch.reset(); }
 
 void TCustomADODataSet::InternalPost(TRow& row, bool inserting, const std::vector<bool>& changed) {
   if (FUpdateTable.isEmpty())

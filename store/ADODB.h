@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace Ado {
@@ -27,7 +28,9 @@ enum TConnectMode {
   cmShareDenyNone
 };
 Q_ENUM_NS(TConnectMode)
-// Every kind behaves as a static cursor: rows as they were at open.
+// A static cursor keeps the rows as they were at open (a memo's text is read
+// when it is asked for); every other kind is a keyset cursor: the rows' keys
+// are read at open, their values when asked for.
 enum TCursorType { ctUnspecified, ctOpenForwardOnly, ctKeyset, ctDynamic, ctStatic };
 Q_ENUM_NS(TCursorType)
 }  // namespace Ado
@@ -146,6 +149,8 @@ protected:
   void InternalOpen(std::vector<TColumn>& columns, std::vector<TRow>& rows) override;
   void InternalPost(TRow& row, bool inserting, const std::vector<bool>& changed) override;
   void InternalDelete(const TRow& row) override;
+  void InternalFetch(TRow& row) const override;
+  void InternalClose() override;
   void Loaded() override;
   void Notification(TComponent* component, TOperation operation) override;
   void Reopen();
@@ -159,6 +164,10 @@ private:
   bool FFiltered = false;
   QString FUpdateTable;
   std::vector<QString> FColumnNames;
+  // The columns read only when asked for, and the statement that reads them
+  // by key (made on first use, let go when the dataset closes).
+  std::vector<int> FFetchColumns;
+  mutable std::optional<TSqlStatement> FFetch;
 };
 
 // All rows of one table, in the order the table keeps them.

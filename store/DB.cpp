@@ -197,6 +197,9 @@ void TDataSet::SetActive(bool active) {
     FFields.clear();
     for (size_t i = 0; i < columns.size(); ++i)
       FFields.push_back(std::make_unique<TField>(this, columns[i].name, columns[i].type, static_cast<int>(i)));
+    FDeferred.clear();
+    for (const TColumn& c : columns) FDeferred.push_back(c.deferred);
+    FCompleted.reset();
     FRows = std::move(rows);
     FState = dsBrowse;
     FCurrent = FRows.empty() ? -1 : 0;
@@ -207,6 +210,8 @@ void TDataSet::SetActive(bool active) {
     InternalClose();
     FRows.clear();
     FFields.clear();
+    FDeferred.clear();
+    FCompleted.reset();
     FCurrent = -1;
     FBof = FEof = true;
   }
@@ -286,10 +291,10 @@ bool TDataSet::Locate(const QString& fieldName, const QString& value) {
   CheckActive();
   CheckBrowseMode();
   const TField* f = FieldByName(fieldName);
-  for (size_t i = 0; i < FRows.size(); ++i) {
-    if (ValueText(f->DataType(), FRows[i].values[static_cast<size_t>(f->Index())]) == value) {
+  for (int i = 0; i < RecordCount(); ++i) {
+    if (ValueText(f->DataType(), RowValue(i, f->Index())) == value) {
       FBof = FEof = false;
-      SetCurrent(static_cast<int>(i), true);
+      SetCurrent(i, true);
       return true;
     }
   }
@@ -314,7 +319,7 @@ void TDataSet::Edit() {
   if (FState == dsEdit || FState == dsInsert) return;
   if (FCurrent < 0)
     throw EDatabaseError(QStringLiteral("%1: Cannot perform this operation on an empty dataset").arg(Name()));
-  FEditRow = FRows[static_cast<size_t>(FCurrent)];
+  FEditRow = CompleteRow(FCurrent);
   FChanged.assign(FFields.size(), false);
   FState = dsEdit;
   DataEvent(TDataEvent::StateChanged);
@@ -393,15 +398,28 @@ TField* TDataSet::FieldByName(const QString& name) const {
 QVariant TDataSet::RowValue(int row, int field) const {
   if (row < 0 || row >= RecordCount()) RaiseListIndexError(row);
   if (field < 0 || field >= FieldCount()) RaiseListIndexError(field);
-  if (row == FCurrent && FState == dsEdit) return FEditRow.values[static_cast<size_t>(field)];
-  return FRows[static_cast<size_t>(row)].values[static_cast<size_t>(field)];
+  const auto i = static_cast<size_t>(field);
+  if (row == FCurrent && FState == dsEdit) return FEditRow.values[i];
+  const TRow& r = FRows[static_cast<size_t>(row)];
+  return r.partial && FDeferred[i] ? CompleteRow(row).values[i] : r.values[i];
+}
+
+const TDataSet::TRow& TDataSet::CompleteRow(int row) const {
+  const TRow& r = FRows[static_cast<size_t>(row)];
+  if (!r.partial) return r;
+  if (FCompleted && FCompleted->key == r.key) return *FCompleted;
+  TRow completed = r;
+  InternalFetch(completed);
+  completed.partial = false;
+  FCompleted = std::move(completed);
+  return *FCompleted;
 }
 
 QVariant TDataSet::FieldValue(int index) const {
   const auto i = static_cast<size_t>(index);
   if (FState == dsEdit || FState == dsInsert) return FEditRow.values[i];
   if (FCurrent < 0) return QVariant();
-  return FRows[static_cast<size_t>(FCurrent)].values[i];
+  return RowValue(FCurrent, index);
 }
 
 void TDataSet::SetFieldValue(int index, const QVariant& value) {

@@ -167,14 +167,23 @@ protected:
   struct TRow {
     qint64 key = 0;  // the row's own key in its table, when it has one
     std::vector<QVariant> values;
+    // The values of the deferred columns are not read yet.
+    bool partial = false;
   };
   struct TColumn {
     QString name;
     TFieldType type;
+    // Read only when a row's value is asked for (see InternalFetch).
+    bool deferred = false;
   };
 
   // Reads every row. Descendants raise EDatabaseError when they cannot.
+  // Values of deferred columns may be left out of the rows (marked partial),
+  // to be read when they are asked for.
   virtual void InternalOpen(std::vector<TColumn>& columns, std::vector<TRow>& rows) = 0;
+  // Reads the deferred values of a partial row by its key and completes it.
+  // A row that is no longer there keeps them empty.
+  virtual void InternalFetch(TRow&) const {}
   // Writes a new or changed row (a changed row with only `changed` columns
   // differing); may complete the row with what the database assigned.
   virtual void InternalPost(TRow& row, bool inserting, const std::vector<bool>& changed) = 0;
@@ -192,6 +201,10 @@ private:
   QVariant FieldValue(int index) const;
   void SetFieldValue(int index, const QVariant& value);
 
+  // Row `row` with every value read: the row itself, or a completed copy of
+  // a partial one (the last one completed is kept).
+  const TRow& CompleteRow(int row) const;
+
   // Rows Requery has read, taken by the next opening instead of reading.
   struct TPrefetch {
     std::vector<TColumn> columns;
@@ -208,6 +221,10 @@ private:
   std::vector<bool> FChanged;
   int FInsertAt = -1;
   std::vector<TDataSource*> FSources;
+  std::vector<bool> FDeferred;
+  // The partial row completed last, by its key: what the controls of the
+  // current row read over and over.
+  mutable std::optional<TRow> FCompleted;
 };
 
 class TDataLink;

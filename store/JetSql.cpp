@@ -92,7 +92,10 @@ std::u32string CodePoints(const void* data, int size) {
   return out;
 }
 
-char32_t Fold(char32_t c) { return QChar::toCaseFolded(c); }
+char32_t Fold(char32_t c) {
+  if (c < 0x80) return c >= U'A' && c <= U'Z' ? c + (U'a' - U'A') : c;
+  return QChar::toCaseFolded(c);
+}
 
 // ---------------------------------------------------------------------------------------------------------------------
 // SERBIAN collation.
@@ -256,6 +259,27 @@ public:
   // "%text%" with plain text: the search the windows build, linear however long.
   bool IsPlainSearch() const {
     return leadingRun_ && trailingRun_ && segments_.size() == 1 && segments_.front().Plain();
+  }
+
+  // The same for a plain search, reading the text as it stands, UTF-8 or
+  // UTF-16, one character at a time: nothing is copied, and the text is read
+  // once, the search stopping where the first match ends.
+  template <typename Reader>
+  bool MatchesPlainSearch(Reader text) const {
+    const std::u32string& needle = segments_.front().folded;
+    const std::size_t m = needle.size();
+    const std::vector<std::uint32_t>& failure = Failure(0);
+    std::size_t j = 0;
+    while (!text.AtEnd()) {
+      const char32_t c = Fold(text.Next());
+      ++gComparisons;
+      while (j > 0 && needle[j] != c) {
+        ++gComparisons;
+        j = failure[j - 1];
+      }
+      if (needle[j] == c && ++j == m) return true;
+    }
+    return false;
   }
 
   bool Matches(const std::u32string& text) const {
@@ -455,11 +479,13 @@ void LikeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     escape = chars.front();
   }
   if (!pattern || !text) return;
+  const auto matches = [text, textSize](const LikePattern& p) {
+    return p.IsPlainSearch() ? p.MatchesPlainSearch(Utf8Reader(text, textSize)) : p.Matches(CodePoints(text, textSize));
+  };
   // The pattern is usually a constant of the statement: compiled once, it is kept with the statement for every row.
-  const std::u32string chars = CodePoints(text, textSize);
   const auto* cached = static_cast<const LikePattern*>(sqlite3_get_auxdata(ctx, 0));
   if (cached && cached->Escape() == escape) {
-    sqlite3_result_int(ctx, cached->Matches(chars) ? 1 : 0);
+    sqlite3_result_int(ctx, matches(*cached) ? 1 : 0);
     return;
   }
   auto compiled = std::make_unique<LikePattern>(CodePoints(pattern, patternSize), escape);
@@ -470,7 +496,7 @@ void LikeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     sqlite3_result_error(ctx, "LIKE or GLOB pattern too complex", -1);
     return;
   }
-  sqlite3_result_int(ctx, compiled->Matches(chars) ? 1 : 0);
+  sqlite3_result_int(ctx, matches(*compiled) ? 1 : 0);
   sqlite3_set_auxdata(ctx, 0, compiled.release(), DeletePattern);
 }
 
@@ -707,6 +733,31 @@ QString TranslateJetSql(const QString& jet) {
   return out;
 }
 
+QString WithDefaultOrder(const QString& sql, const QString& term) {
+  const std::vector<Token> tokens = Tokenize(sql);
+  int depth = 0;
+  std::optional<std::size_t> limit;
+  std::optional<std::size_t> semicolon;
+  for (std::size_t i = 0; i < tokens.size(); ++i) {
+    const Token& t = tokens[i];
+    if (t.kind == Token::Open) ++depth;
+    if (t.kind == Token::Close) --depth;
+    if (depth != 0) continue;
+    for (const char* word : {"order", "group", "union", "intersect", "except"})
+      if (IsKeyword(t, QLatin1String(word))) return sql;
+    if (!limit && IsKeyword(t, QLatin1String("limit"))) limit = i;
+    if (!semicolon && t.kind == Token::Semicolon) semicolon = i;
+  }
+  const std::optional<std::size_t> at = limit ? limit : semicolon;
+  QString out;
+  for (std::size_t i = 0; i < tokens.size(); ++i) {
+    if (at && i == *at) out += QStringLiteral("ORDER BY ") + term + u' ';
+    out += tokens[i].text;
+  }
+  if (!at) out += QStringLiteral(" ORDER BY ") + term;
+  return out;
+}
+
 int RegisterJetDialect(sqlite3* db) {
   if (!db) return SQLITE_MISUSE;
   constexpr int kFlags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
@@ -719,7 +770,8 @@ int RegisterJetDialect(sqlite3* db) {
 }
 
 bool JetLike(const QString& pattern, const QString& text) {
-  return LikePattern(CodePoints(pattern), std::nullopt).Matches(CodePoints(text));
+  const LikePattern p(CodePoints(pattern), std::nullopt);
+  return p.IsPlainSearch() ? p.MatchesPlainSearch(Utf16Reader(text)) : p.Matches(CodePoints(text));
 }
 
 std::uint64_t JetLikeComparisons() { return gComparisons; }
