@@ -6,6 +6,7 @@
 #include "Jezik.h"
 #include "Kategorije.h"
 #include "Messages.h"
+#include "Notebook.h"
 #include "NoviUnos.h"
 
 #include <functional>
@@ -63,6 +64,7 @@ void ShowBanner(TImage* image, const QString& path) {
 TForm1::TForm1(TComponent* owner) : TForm(owner) {
   RegisterWindowClasses();
   LoadDefinition(QStringLiteral(":/forms/Form1.def"));
+  if (ADOConnection1->Connected()) UpgradeNotebook(ADOConnection1->Database());
   SetCaption(kApplicationTitle);
   // Both headers show the same banner: it is decoded once.
   ShowBanner(Image2, kBannerPath);

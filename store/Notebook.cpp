@@ -17,6 +17,21 @@
 
 namespace {
 
+// A category's entries, and its favourites, by title in the lists' order,
+// with all that a list shows of each but the body: a list is read from its
+// index alone, already in order.
+struct Index {
+  const char* name;
+  const char* sql;
+};
+const Index kIndexes[] = {
+    {"notes_by_title",
+     "CREATE INDEX IF NOT EXISTS notes_by_title ON notes (Cat_id, Title COLLATE SERBIAN, Entered, Favorite)"},
+    {"notes_favourites_by_title",
+     "CREATE INDEX IF NOT EXISTS notes_favourites_by_title ON notes (Cat_id, Favorite, Title COLLATE SERBIAN, "
+     "Entered)"},
+};
+
 // Jet's text fields hold up to 255 characters; the checks make the engine
 // refuse values a field cannot take, with its own message.
 const char* const kSchema[] = {
@@ -30,7 +45,6 @@ const char* const kSchema[] = {
     " Entered DATETIME CHECK (Entered IS NULL OR Entered = date(Entered) OR Entered = datetime(Entered)),"
     " Cat_id INTEGER NOT NULL REFERENCES kategorije (ID) ON DELETE CASCADE CHECK (typeof(Cat_id) = 'integer'),"
     " Favorite INTEGER NOT NULL DEFAULT 0 CHECK (Favorite IN (0, 1)))",
-    "CREATE INDEX notes_by_category ON notes (Cat_id)",
 };
 
 struct Table {
@@ -235,9 +249,23 @@ void CreateNotebook(const QString& path, const QString& password, const std::fun
     db.Exec(QStringLiteral("PRAGMA journal_mode = MEMORY"));
     db.Exec(QStringLiteral("BEGIN"));
     for (const char* statement : kSchema) db.Exec(QString::fromLatin1(statement));
+    for (const Index& index : kIndexes) db.Exec(QString::fromLatin1(index.sql));
     if (fill) fill(db);
     db.Exec(QStringLiteral("COMMIT"));
   });
+}
+
+void UpgradeNotebook(TSqlDatabase& db) {
+  for (const Index& index : kIndexes) {
+    try {
+      TSqlStatement present = db.Prepare(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?"));
+      present.Bind(1, QString::fromLatin1(index.name));
+      if (present.Step()) continue;
+      db.Exec(QString::fromLatin1(index.sql));
+    } catch (const EDatabaseError&) {
+      // A notebook that cannot be written now is read without the index.
+    }
+  }
 }
 
 void SetCreateNotebookHook(std::function<void(TCreateStep)> hook) { CreateHook() = std::move(hook); }

@@ -29,6 +29,11 @@ struct TNotebookCounts {
 void CreateNotebook(const QString& path, const QString& password = kNotebookPassword,
                     const std::function<void(TSqlDatabase&)>& fill = {});
 
+// Gives a notebook made by an earlier version the indexes through which the
+// lists of a category are read (once; on a large notebook that takes a few
+// seconds). A notebook that cannot be written now is left as it is.
+void UpgradeNotebook(TSqlDatabase& db);
+
 // Makes a new file at `path` the way CreateNotebook makes a notebook: `build`
 // writes it under a hidden name in the same folder (the name it is given), and
 // the file takes the path once `build` returns, only if nothing stands there.
