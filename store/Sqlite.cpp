@@ -5,8 +5,11 @@
 #include <QFile>
 #include <QFileInfo>
 
+// The SHA-1 block function, which OpenSSL 3 still has but calls deprecated.
+#define OPENSSL_SUPPRESS_DEPRECATED
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
+#include <openssl/sha.h>
 #include <sqlite3.h>
 
 #include <array>
@@ -14,6 +17,10 @@
 namespace {
 
 constexpr int kBusyTimeoutMs = 5000;
+// How SQLCipher keys a notebook: the key is PBKDF2-HMAC-SHA1 of the password
+// over the salt, the file's first 16 bytes.
+constexpr int kSalt = 16, kKey = 32, kKeyRounds = 64000, kPageSize = 1024;
+constexpr int kCacheKiB = 32 * 1024;
 const char kPlainHeader[] = "SQLite format 3";
 
 // Whether the engine's failure to read the file means a wrong password: an
@@ -43,33 +50,42 @@ bool LooksEncrypted(const QString& path) {
 // bytes. The key is PBKDF2-HMAC-SHA1 of the password (64,000 rounds), the HMAC key PBKDF2-HMAC-SHA1 of the key with the
 // salt XOR 0x3a (2 rounds).
 bool PasswordOpensLaterPages(const QString& path, const QString& password) {
-  constexpr int kPage = 1024, kSalt = 16, kKey = 32, kReserve = 48, kIv = 16, kHmac = 20, kPagesTried = 4;
+  constexpr int kPage = kPageSize, kReserve = 48, kIv = 16, kHmac = 20, kPagesTried = 4;
   QFile f(path);
   if (!f.open(QIODevice::ReadOnly)) return false;
   const QByteArray bytes = f.read(qint64(kPage) * (kPagesTried + 1));
   if (bytes.size() < 2 * kPage) return false;
-  const QByteArray secret = password.toUtf8();
-  std::array<unsigned char, kSalt> salt{};
-  std::copy_n(reinterpret_cast<const unsigned char*>(bytes.constData()), kSalt, salt.begin());
-  std::array<unsigned char, kKey> key{}, hmacKey{};
-  if (!PKCS5_PBKDF2_HMAC_SHA1(secret.constData(), int(secret.size()), salt.data(), kSalt, 64000, kKey, key.data()))
-    return false;
-  for (unsigned char& b : salt) b ^= 0x3a;
-  if (!PKCS5_PBKDF2_HMAC_SHA1(reinterpret_cast<const char*>(key.data()), kKey, salt.data(), kSalt, 2, kKey,
-                              hmacKey.data()))
-    return false;
+  const QByteArray salt = bytes.left(kSalt);
+  const QByteArray key = Pbkdf2HmacSha1(password.toUtf8(), salt, kKeyRounds, kKey);
+  QByteArray hmacSalt = salt;
+  for (char& b : hmacSalt) b = static_cast<char>(b ^ 0x3a);
+  const QByteArray hmacKey = Pbkdf2HmacSha1(key, hmacSalt, 2, kKey);
   for (int page = 2; page <= kPagesTried + 1 && page * kPage <= bytes.size(); ++page) {
     QByteArray signedBytes = bytes.mid((page - 1) * kPage, kPage - kReserve + kIv);
     for (int shift = 0; shift < 32; shift += 8) signedBytes += char((page >> shift) & 0xFF);
     unsigned char mac[EVP_MAX_MD_SIZE];
     unsigned int macSize = 0;
-    if (!HMAC(EVP_sha1(), hmacKey.data(), kKey, reinterpret_cast<const unsigned char*>(signedBytes.constData()),
+    if (!HMAC(EVP_sha1(), hmacKey.constData(), kKey, reinterpret_cast<const unsigned char*>(signedBytes.constData()),
               std::size_t(signedBytes.size()), mac, &macSize))
       return false;
     const QByteArray stored = bytes.mid((page - 1) * kPage + kPage - kReserve + kIv, kHmac);
     if (macSize == kHmac && stored == QByteArray(reinterpret_cast<const char*>(mac), kHmac)) return true;
   }
   return false;
+}
+
+// The key text for the engine: a notebook that is there gets the key its
+// password derives to with the file's salt, given raw, so that the engine
+// need not derive it again (its derivation takes twice as long as ours);
+// a new file, or one too short to hold a page, gets the password itself.
+QString KeyText(const QString& path, const QString& password, TSqlDatabase::OpenMode mode) {
+  if (mode == TSqlDatabase::OpenMode::Create || password.isEmpty()) return QuoteSqlText(password);
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly) || f.size() < kPageSize) return QuoteSqlText(password);
+  const QByteArray salt = f.read(kSalt);
+  if (salt.size() != kSalt) return QuoteSqlText(password);
+  const QByteArray key = Pbkdf2HmacSha1(password.toUtf8(), salt, kKeyRounds, kKey);
+  return QuoteSqlText(QStringLiteral("x'%1'").arg(QString::fromLatin1(key.toHex())));
 }
 
 // UTF-8 for the engine. Qt writes a lone UTF-16 surrogate as "?", which a search would then find as that character;
@@ -92,6 +108,60 @@ QByteArray EngineText(const QString& text) {
 
 }  // namespace
 
+QByteArray Pbkdf2HmacSha1(const QByteArray& secret, const QByteArray& salt, int rounds, int size) {
+  constexpr int kBlock = 64, kDigest = 20;
+  // The HMAC key, padded to a block; the two pads' hash states are taken once.
+  std::array<unsigned char, kBlock> key{};
+  if (secret.size() > kBlock)
+    SHA1(reinterpret_cast<const unsigned char*>(secret.constData()), std::size_t(secret.size()), key.data());
+  else
+    std::copy(secret.begin(), secret.end(), key.begin());
+  std::array<unsigned char, kBlock> pad{};
+  SHA_CTX inner, outer;
+  SHA1_Init(&inner);
+  SHA1_Init(&outer);
+  for (int i = 0; i < kBlock; ++i) pad[i] = key[i] ^ 0x36;
+  SHA1_Update(&inner, pad.data(), kBlock);
+  for (int i = 0; i < kBlock; ++i) pad[i] = key[i] ^ 0x5c;
+  SHA1_Update(&outer, pad.data(), kBlock);
+  // From the second round on, each hash is of 20 bytes after a pad: one block
+  // with its padding and length (84 bytes) laid out once.
+  std::array<unsigned char, kBlock> last{};
+  last[kDigest] = 0x80;
+  last[kBlock - 2] = (84 * 8) >> 8;
+  last[kBlock - 1] = (84 * 8) & 0xFF;
+  const auto hashLast = [&last](const SHA_CTX& from) {
+    SHA_CTX c = from;
+    SHA1_Transform(&c, last.data());
+    const SHA_LONG digest[5] = {c.h0, c.h1, c.h2, c.h3, c.h4};
+    for (int w = 0; w < 5; ++w)
+      for (int b = 0; b < 4; ++b) last[w * 4 + b] = static_cast<unsigned char>(digest[w] >> (24 - 8 * b));
+  };
+  QByteArray out;
+  for (quint32 block = 1; out.size() < size; ++block) {
+    unsigned char u[kDigest];
+    const unsigned char count[4] = {static_cast<unsigned char>(block >> 24), static_cast<unsigned char>(block >> 16),
+                                    static_cast<unsigned char>(block >> 8), static_cast<unsigned char>(block)};
+    SHA_CTX c = inner;
+    SHA1_Update(&c, salt.constData(), std::size_t(salt.size()));
+    SHA1_Update(&c, count, sizeof count);
+    SHA1_Final(u, &c);
+    c = outer;
+    SHA1_Update(&c, u, kDigest);
+    SHA1_Final(u, &c);
+    std::array<unsigned char, kDigest> sum;
+    std::copy(u, u + kDigest, sum.begin());
+    std::copy(u, u + kDigest, last.begin());
+    for (int r = 1; r < rounds; ++r) {
+      hashLast(inner);
+      hashLast(outer);
+      for (int i = 0; i < kDigest; ++i) sum[i] ^= last[i];
+    }
+    out.append(reinterpret_cast<const char*>(sum.data()), std::min<qsizetype>(kDigest, size - out.size()));
+  }
+  return out;
+}
+
 QString QuoteSqlText(const QString& text) {
   QString t = text;
   t.replace(QLatin1Char('\''), QStringLiteral("''"));
@@ -108,7 +178,9 @@ TSqlDatabase::TSqlDatabase(const QString& path, const QString& password, OpenMod
   const int access = mode == OpenMode::ReadOnly ? SQLITE_OPEN_READONLY
                      : mode == OpenMode::Create ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE
                                                 : SQLITE_OPEN_READWRITE;
-  const int flags = access | SQLITE_OPEN_FULLMUTEX;
+  // One thread uses a connection at a time: the engine's own locking of every
+  // call would only cost time.
+  const int flags = access | SQLITE_OPEN_NOMUTEX;
   const int rc = sqlite3_open_v2(QFile::encodeName(FPath).constData(), &FDb, flags, nullptr);
   if (rc != SQLITE_OK) {
     const QString why = FDb ? QString::fromUtf8(sqlite3_errmsg(FDb)) : QStringLiteral("out of memory");
@@ -117,7 +189,7 @@ TSqlDatabase::TSqlDatabase(const QString& path, const QString& password, OpenMod
     throw EDatabaseError(QStringLiteral("The notebook %1 cannot be opened: %2").arg(FPath, why));
   }
   try {
-    Exec(QStringLiteral("PRAGMA key = %1").arg(QuoteSqlText(password)));
+    Exec(QStringLiteral("PRAGMA key = %1").arg(KeyText(FPath, password, mode)));
     sqlite3_busy_timeout(FDb, kBusyTimeoutMs);
     // The key is only tried by the first read.
     const int probe = sqlite3_exec(FDb, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
@@ -135,6 +207,11 @@ TSqlDatabase::TSqlDatabase(const QString& path, const QString& password, OpenMod
                                .arg(FPath, ErrorText()));
     Check(probe);
     Exec(QStringLiteral("PRAGMA foreign_keys = ON"));
+    // Every page read is decrypted, which costs more than reading it. The
+    // lists of a large category come from a few MB of index, which the
+    // engine's default cache of 2 MB cannot keep: with room for 32 MB of
+    // decrypted pages, a list is read again without decrypting.
+    Exec(QStringLiteral("PRAGMA cache_size = -%1").arg(kCacheKiB));
     Check(RegisterJetDialect(FDb));
   } catch (...) {
     sqlite3_close(FDb);
@@ -246,6 +323,10 @@ QString TSqlStatement::ColumnDeclType(int i) const {
   const char* t = sqlite3_column_decltype(FStmt, i);
   return t ? QString::fromUtf8(t).toUpper() : QString();
 }
+
+QString TSqlStatement::ColumnTable(int i) const { return QString::fromUtf8(sqlite3_column_table_name(FStmt, i)); }
+
+QString TSqlStatement::ColumnOrigin(int i) const { return QString::fromUtf8(sqlite3_column_origin_name(FStmt, i)); }
 
 QVariant TSqlStatement::Column(int i) const {
   switch (sqlite3_column_type(FStmt, i)) {

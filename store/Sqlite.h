@@ -65,6 +65,10 @@ public:
   QString ColumnName(int i) const;
   // The declared type of the column's source, uppercased; empty for an expression.
   QString ColumnDeclType(int i) const;
+  // The table and column a result column is read from, as the schema names
+  // them; empty for an expression.
+  QString ColumnTable(int i) const;
+  QString ColumnOrigin(int i) const;
   // The value of column i of the current row: null, qint64, double or QString.
   QVariant Column(int i) const;
 
@@ -88,6 +92,10 @@ private:
   TSqlDatabase& FDb;
   bool FOpen = false;
 };
+
+// PBKDF2 with HMAC-SHA1 (RFC 8018): `size` bytes derived from `secret` and
+// `salt` in `rounds` rounds, as the cipher derives a notebook's key.
+QByteArray Pbkdf2HmacSha1(const QByteArray& secret, const QByteArray& salt, int rounds, int size);
 
 // A password as the engine's key text (quoted for the key pragma).
 QString QuoteSqlText(const QString& text);
