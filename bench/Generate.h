@@ -1,0 +1,30 @@
+// The benchmark's notebook: a user's years of entries, made through the
+// store's own schema.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+struct TBenchNotebook {
+  int entries = 100000;
+  int categories = 20;
+  // The two categories the benchmark works on, and their sizes; the other
+  // entries are shared out evenly among the remaining categories.
+  int largeCategory = 50000;
+  int smallCategory = 5000;
+  int favouritePercent = 5;
+  quint32 seed = 20261213;
+};
+
+// The names of the categories, in the order they are made: the large one
+// first, the small one second.
+QStringList BenchCategoryNames(const TBenchNotebook& spec);
+inline const QString kCommonWord = QStringLiteral("kuća");
+inline const QString kMissingText = QStringLiteral("nema-ovoga-nigde");
+
+// Makes the notebook at `path` (which must not exist): entries of Serbian and
+// English words with č ć đ š ž in both cases, titles of 20 to 60 characters,
+// bodies of 200 bytes to 4 KB (most short, about 1 KB on average), dates over
+// ten years in the order the entries were written, the categories mixed as a
+// notebook grows. Raises EDatabaseError.
+void GenerateBenchNotebook(const QString& path, const TBenchNotebook& spec);

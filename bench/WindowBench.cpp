@@ -1,0 +1,631 @@
+// The benchmark: a generated notebook of a user's years, and the times a user
+// feels, measured through the real windows on Qt's offscreen platform (their
+// handlers and the modal seam, painting included), each beside the sqlcipher
+// shell running the very statements the windows ran, on the same file.
+//
+//   notarium-bench [--notebook FILE] [--entries N] [--runs N] [--markdown FILE]
+//                  [--only TEXT] [--verbose]
+//
+// The notebook is generated at FILE when it is not there, and kept: each run
+// works on a copy of it. Start-up and memory are measured in processes of
+// their own, started as `notarium-bench --probe=start|memory|bare T0`.
+#include "Generate.h"
+#include "Shell.h"
+
+#include "Dispatch.h"
+#include "EditovanjeZapisa.h"
+#include "Jezik.h"
+#include "Kategorije.h"
+#include "Notebook.h"
+#include "NoviUnos.h"
+#include "Startup.h"
+#include "TestModalHost.h"
+#include "Unit1.h"
+#include "rsIniData.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QPaintEvent>
+#include <QProcess>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWidget>
+
+#include <cstdio>
+#include <ctime>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace {
+
+constexpr double kActionTargetMs = 100;
+constexpr double kStartTargetMs = 500;
+constexpr double kRatioTarget = 1.5;
+constexpr long kMemoryTargetKb = 150 * 1024;
+
+qint64 MonotonicNs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+// A line of /proc/self/status, in kB.
+long StatusKb(const char* key) {
+  QFile f(QStringLiteral("/proc/self/status"));
+  if (!f.open(QIODevice::ReadOnly)) return -1;
+  for (const QByteArray& line : f.readAll().split('\n'))
+    if (line.startsWith(key)) return line.mid(static_cast<qsizetype>(std::strlen(key))).trimmed().split(' ')[0].toLong();
+  return -1;
+}
+
+// Handles what is pending, painting included, as the event loop does before
+// the user sees the result.
+void Settle() {
+  for (int i = 0; i < 3; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+int RowOf(TDataSet* dataSet, const QString& field, const QString& value) {
+  TField* f = dataSet->FieldByName(field);
+  for (int i = 0; i < dataSet->RecordCount(); ++i)
+    if (f->AsStringAt(i) == value) return i;
+  throw Exception(QStringLiteral("no %1 '%2'").arg(field, value));
+}
+
+// Picks `name` in a category chooser, as the user does with the mouse.
+void Choose(TDBLookupComboBox* chooser, const QString& name) {
+  const int row = RowOf(chooser->ListSource()->DataSet(), chooser->KeyField(), name);
+  chooser->DropDown();
+  chooser->CloseUp(true, row);
+}
+
+// ---------------------------------------------------------------- probes
+
+// A process of its own that starts as the program does and reports, on its
+// first paint of the main window, how long since T0 (taken by the parent just
+// before starting it); the memory probe then lists the large category on both
+// pages and reports the peak resident memory.
+struct TProbe {
+  QString mode;
+  qint64 t0 = 0;
+  QString large;
+  bool reported = false;
+};
+TProbe gProbe;
+
+void Report() {
+  const double shownMs = static_cast<double>(MonotonicNs() - gProbe.t0) / 1e6;
+  std::printf("shown %.2f\n", shownMs);
+  if (gProbe.mode == QLatin1String("memory") && Form1) {
+    Dispatch([] {
+      Choose(Form1->DBLookupComboBox1, gProbe.large);
+      Settle();
+      Form1->PageControl1->SetActivePage(Form1->TabSheet2);
+      Choose(Form1->DBLookupComboBox2, gProbe.large);
+      Settle();
+      Form1->DBNavigator2->BtnClick(nbLast);
+      Form1->PageControl1->SetActivePage(Form1->TabSheet1);
+      Form1->DBNavigator1->BtnClick(nbLast);
+      Settle();
+    });
+    std::printf("rows %d %d\n", Form1->naslov->RecordCount(), Form1->ADOQuery1->RecordCount());
+    std::printf("peak %ld\n", StatusKb("VmHWM:"));
+  }
+  std::fflush(stdout);
+  if (Form1)
+    Form1->Close();
+  else
+    QCoreApplication::quit();
+}
+
+class TFirstPaint : public QObject {
+public:
+  using QObject::QObject;
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (!gProbe.reported && event->type() == QEvent::Paint && watched->isWidgetType()) {
+      QWidget* window = static_cast<QWidget*>(watched)->window();
+      const bool ours = gProbe.mode == QLatin1String("bare") || (Form1 && window == Form1->Widget()->window());
+      if (ours) {
+        gProbe.reported = true;
+        // Once this paint is done.
+        QTimer::singleShot(0, [] { Report(); });
+      }
+    }
+    return false;
+  }
+};
+
+void WatchFirstPaint() { qApp->installEventFilter(new TFirstPaint(qApp)); }
+
+int RunProbe(int argc, char** argv) {
+  qAddPreRoutine(WatchFirstPaint);
+  if (gProbe.mode == QLatin1String("bare")) {
+    QApplication app(argc, argv);
+    QWidget window;
+    window.resize(800, 600);
+    window.show();
+    return app.exec();
+  }
+  SetApplicationSettingsFolder(QDir::currentPath());
+  return RunNotarium(argc, argv);
+}
+
+struct TProbeResult {
+  double shownMs = 0;
+  long peakKb = 0;
+  QString rows;
+};
+
+std::optional<TProbeResult> StartProbe(const QString& mode, const QString& folder, const QString& large) {
+  QProcess p;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  env.insert(QStringLiteral("NOTARIUM_INSTANCE"), QStringLiteral("notarium-bench-%1").arg(QCoreApplication::applicationPid()));
+  p.setProcessEnvironment(env);
+  p.setWorkingDirectory(folder);
+  const qint64 t0 = MonotonicNs();
+  p.start(QCoreApplication::applicationFilePath(),
+          {QStringLiteral("--probe=") + mode, QString::number(t0), large});
+  if (!p.waitForFinished(60000)) {
+    p.kill();
+    return std::nullopt;
+  }
+  TProbeResult r;
+  bool shown = false;
+  for (const QByteArray& line : p.readAllStandardOutput().split('\n')) {
+    if (line.startsWith("shown ")) r.shownMs = line.mid(6).toDouble(), shown = true;
+    if (line.startsWith("peak ")) r.peakKb = line.mid(5).toLong();
+    if (line.startsWith("rows ")) r.rows = QString::fromUtf8(line.mid(5));
+  }
+  if (!shown) return std::nullopt;
+  return r;
+}
+
+// ---------------------------------------------------------------- the table
+
+struct TFigure {
+  QString action;
+  std::optional<double> ours;
+  std::optional<double> shell;
+  double target = kActionTargetMs;
+  QString note;
+  bool bound = false;  // a figure that bounds another, not a user's action
+};
+
+QString Ms(std::optional<double> v) { return v ? QString::number(*v, 'f', *v < 10 ? 2 : 1) : QStringLiteral("—"); }
+
+QString Ratio(const TFigure& f) {
+  if (!f.ours || !f.shell || *f.shell <= 0) return QStringLiteral("—");
+  return QString::number(*f.ours / *f.shell, 'f', 2);
+}
+
+QString Verdict(const TFigure& f) {
+  if (f.bound || !f.ours) return QString();
+  const bool fast = *f.ours <= f.target;
+  const bool close = !f.shell || *f.shell <= 0 || *f.ours / *f.shell <= kRatioTarget;
+  if (fast && close) return QStringLiteral("yes");
+  QStringList missed;
+  if (!fast) missed << QStringLiteral("time");
+  if (!close) missed << QStringLiteral("ratio");
+  return QStringLiteral("no (%1)").arg(missed.join(QStringLiteral(", ")));
+}
+
+class TBench {
+public:
+  TBench(QString notebook, int runs, TBenchNotebook spec)
+      : FNotebook(std::move(notebook)), FRuns(runs), FSpec(spec),
+        FShell(QStringLiteral("sqlcipher"), QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("libnotarium-jet.so")),
+               kNotebookPassword) {
+    const QStringList names = BenchCategoryNames(spec);
+    FLarge = names[0];
+    FSmall = names[1];
+  }
+
+  int Run(const QString& markdown);
+  // Only the actions whose names hold this text, and no start-up: for a
+  // profiler's run.
+  void SetOnly(const QString& only) { FOnly = only; }
+  // Prints the statements each action ran.
+  void SetVerbose(bool verbose) { FVerbose = verbose; }
+
+private:
+  // The figure just added; nullptr for an action left out.
+  TFigure* Measure(const QString& action, int runs, const std::function<void()>& prepare, const std::function<void()>& act,
+               const QString& note = QString());
+  void AddShell(TFigure& figure, const QStringList& statements, int repeats);
+  void MeasureStart();
+  void MeasureWindows();
+  void Print(const QString& markdown) const;
+
+  QString FNotebook;
+  int FRuns;
+  TBenchNotebook FSpec;
+  TShell FShell;
+  QString FLarge, FSmall;
+  QTemporaryDir FFolder;
+  QString FWork;  // the working copy of the notebook
+  std::vector<TFigure> FFigures;
+  std::unique_ptr<TStatementLog> FLog;
+  TestModalHost* FHost = nullptr;
+  long FPeakKb = -1;
+  QString FPeakRows;
+  QString FOnly;
+  bool FVerbose = false;
+};
+
+void TBench::AddShell(TFigure& figure, const QStringList& statements, int repeats) {
+  if (!FShell.Available() || statements.isEmpty()) return;
+  figure.shell = FShell.MedianMs(FWork, statements, repeats);
+  if (!figure.shell) figure.note += QStringLiteral(" (shell: %1)").arg(FShell.LastError());
+}
+
+TFigure* TBench::Measure(const QString& action, int runs, const std::function<void()>& prepare,
+                     const std::function<void()>& act, const QString& note) {
+  if (!FOnly.isEmpty() && !action.contains(FOnly)) return nullptr;
+  std::vector<double> times;
+  QStringList statements;
+  for (int r = 0; r < runs; ++r) {
+    if (prepare) {
+      Dispatch(prepare);
+      Settle();
+    }
+    FLog->Take();
+    const size_t errors = FHost->Errors().size();
+    QElapsedTimer t;
+    t.start();
+    Dispatch(act);
+    const qint64 acted = t.nsecsElapsed();
+    Settle();
+    times.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
+    if (FVerbose)
+      std::printf("    run %d: %.2f ms, of which %.2f ms painting\n", r + 1, times.back(),
+                  static_cast<double>(t.nsecsElapsed() - acted) / 1e6);
+    statements = FLog->Take();
+    if (FHost->Errors().size() != errors)
+      throw Exception(QStringLiteral("%1: the window showed an error: %2").arg(action, FHost->Errors().back()));
+  }
+  if (FVerbose)
+    for (const QString& st : statements) std::printf("    %s\n", st.left(160).toUtf8().constData());
+  TFigure figure{action, Median(times), std::nullopt, kActionTargetMs, note};
+  AddShell(figure, statements, runs);
+  std::printf("  %-58s %9s ms   shell %9s ms\n", action.toUtf8().constData(), Ms(figure.ours).toUtf8().constData(),
+              Ms(figure.shell).toUtf8().constData());
+  std::fflush(stdout);
+  FFigures.push_back(figure);
+  return &FFigures.back();
+}
+
+void TBench::MeasureStart() {
+  // The start-up of the program, and of the shell opening the same
+  // categories, each a process from nothing.
+  std::vector<double> starts;
+  for (int r = 0; r < FRuns; ++r)
+    if (const auto p = StartProbe(QStringLiteral("start"), FFolder.path(), FLarge)) starts.push_back(p->shownMs);
+  TFigure start{QStringLiteral("start: process start to Form1 shown, both category tables open"),
+                starts.empty() ? std::nullopt : std::optional<double>(Median(starts)), std::nullopt, kStartTargetMs,
+                QStringLiteral("a whole process, %1 runs").arg(starts.size())};
+  if (FShell.Available()) {
+    // The statements the two category tables open with.
+    const QString categories = QStringLiteral("SELECT \"kategorije\".rowid AS __rowid, * from [kategorije]");
+    start.shell = FShell.ProcessMedianMs(FWork, {categories, categories}, FRuns);
+  }
+  FFigures.push_back(start);
+  std::vector<double> bare;
+  for (int r = 0; r < FRuns; ++r)
+    if (const auto p = StartProbe(QStringLiteral("bare"), FFolder.path(), FLarge)) bare.push_back(p->shownMs);
+  TFigure bound{QStringLiteral("bound: an empty Qt window, process start to shown"),
+                bare.empty() ? std::nullopt : std::optional<double>(Median(bare)), std::nullopt, kStartTargetMs,
+                QStringLiteral("what any Qt program pays to start")};
+  bound.bound = true;
+  FFigures.push_back(bound);
+  if (const auto p = StartProbe(QStringLiteral("memory"), FFolder.path(), FLarge)) {
+    FPeakKb = p->peakKb;
+    FPeakRows = p->rows;
+  }
+  std::printf("  start %s ms (shell %s ms), peak memory %ld kB\n", Ms(start.ours).toUtf8().constData(),
+              Ms(start.shell).toUtf8().constData(), FPeakKb);
+  std::fflush(stdout);
+}
+
+void TBench::MeasureWindows() {
+  TestModalHost host;
+  FHost = &host;
+  Application->SetTitle(kApplicationTitle);
+  Application->CreateForm(Form1);
+  Form1->Show();
+  Settle();
+  FLog = std::make_unique<TStatementLog>(Form1->ADOConnection1->Database().Handle());
+  TForm1* f = Form1;
+  auto searchPage = [f] { f->PageControl1->SetActivePage(f->TabSheet1); };
+
+  Measure(QStringLiteral("choose the large category: list shown, first body in the pane"), FRuns,
+          [&] {
+            searchPage();
+            Choose(f->DBLookupComboBox1, FSmall);
+          },
+          [&] { Choose(f->DBLookupComboBox1, FLarge); });
+  Measure(QStringLiteral("navigator: to the last entry"), FRuns, [f] { f->DBNavigator1->BtnClick(nbFirst); },
+          [f] { f->DBNavigator1->BtnClick(nbLast); });
+  {
+    auto* view = f->DBGrid1->Widget()->findChild<QTableView*>();
+    if (!view && qobject_cast<QTableView*>(f->DBGrid1->Widget())) view = qobject_cast<QTableView*>(f->DBGrid1->Widget());
+    int middle = f->naslov->RecordCount() / 2;
+    Measure(QStringLiteral("click an entry in the middle of the list"), FRuns,
+            [&] {
+              middle += 2;
+              f->naslov->SetRecNo(middle - 1);
+              view->scrollTo(view->model()->index(middle, 0), QAbstractItemView::PositionAtCenter);
+            },
+            [&] {
+              const QRect cell = view->visualRect(view->model()->index(middle, 0));
+              QMouseEvent press(QEvent::MouseButtonPress, cell.center(), view->viewport()->mapToGlobal(cell.center()),
+                                Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+              QMouseEvent release(QEvent::MouseButtonRelease, cell.center(),
+                                  view->viewport()->mapToGlobal(cell.center()), Qt::LeftButton, Qt::NoButton,
+                                  Qt::NoModifier);
+              QCoreApplication::sendEvent(view->viewport(), &press);
+              QCoreApplication::sendEvent(view->viewport(), &release);
+              if (f->naslov->RecNo() != middle + 1) throw Exception(QStringLiteral("the click did not reach the row"));
+            });
+  }
+  auto search = [f](const QString& text) {
+    return [f, text] {
+      f->Edit1->SetText(text);
+      f->Button1Click(f->Button1);
+    };
+  };
+  if (TFigure* figure = Measure(QStringLiteral("search the large category for a common word (\"%1\")").arg(kCommonWord),
+                                FRuns, [f] { f->Edit1->SetText(QString()); }, search(kCommonWord)))
+    figure->note = QStringLiteral("%1 found").arg(f->naslov->RecordCount());
+  Measure(QStringLiteral("search it for a text no entry holds"), FRuns, [f] { f->Edit1->SetText(QString()); },
+          search(kMissingText));
+  TFigure* favourites = Measure(QStringLiteral("favourites of the large category"), FRuns,
+          [&] {
+            f->PageControl1->SetActivePage(f->TabSheet2);
+            Choose(f->DBLookupComboBox2, FSmall);
+          },
+          [&] { Choose(f->DBLookupComboBox2, FLarge); });
+  if (favourites) favourites->note = QStringLiteral("%1 favourites").arg(f->ADOQuery1->RecordCount());
+
+  // Both lists filled on the large category from here on.
+  Dispatch([&] {
+    searchPage();
+    Choose(f->DBLookupComboBox1, FLarge);
+  });
+  Settle();
+  int made = 0;
+  Measure(QStringLiteral("store a new entry through the new-entry dialog's Save, re-runs included"), FRuns, nullptr,
+          [&] {
+            FHost->OnModal([&](TCustomForm& form) {
+              auto& dialog = static_cast<TNoviUnos&>(form);
+              Choose(dialog.DBLookupComboBox1, FLarge);
+              dialog.Edit1->SetText(QStringLiteral("Novi zapis %1").arg(++made));
+              dialog.Memo1->SetText(QStringLiteral("Tekst novog zapisa, šećer i kuća."));
+              FHost->Answer(mrYes);
+              dialog.Button1Click(dialog.Button1);
+              if (dialog.Memo1->Modified()) FHost->Answer(mrNo);
+              dialog.Button2Click(dialog.Button2);
+            });
+            f->Noviunos1Click(nullptr);
+          },
+          QStringLiteral("opening the dialog included"));
+  Measure(QStringLiteral("rename the current entry (search page)"), FRuns, [f] { f->DBNavigator1->BtnClick(nbNext); },
+          [&] {
+            FHost->AnswerInput(true, QStringLiteral("Preimenovan zapis %1").arg(++made));
+            f->SpeedButton4Click(f->SpeedButton4);
+          });
+  Measure(QStringLiteral("mark the current entry as a favourite"), FRuns, [f] { f->DBNavigator1->BtnClick(nbNext); },
+          [&] {
+            FHost->Answer(mrYes);
+            f->SpeedButton1Click(f->SpeedButton1);
+          });
+
+  // The language, there and back, and each dialog's first open in English.
+  Measure(QStringLiteral("language switch of the main window, there and back"), FRuns, nullptr, [f] {
+    f->lgLang1->SetActLang(2);
+    f->Edit2->SetText(QStringLiteral("2"));
+    Settle();
+    f->lgLang1->SetActLang(1);
+    f->Edit2->SetText(QStringLiteral("1"));
+  });
+  Dispatch([f] {
+    f->lgLang1->SetActLang(2);
+    f->Edit2->SetText(QStringLiteral("2"));
+  });
+  Settle();
+  auto firstOpen = [&](const QString& name, const std::function<void()>& command) {
+    Measure(QStringLiteral("first open of %1 in English, shown").arg(name), 1, nullptr, [&] {
+      FHost->OnModal([](TCustomForm& form) {
+        Settle();
+        form.Close();
+      });
+      command();
+    });
+  };
+  firstOpen(QStringLiteral("the new-entry dialog (after the runs above)"), [f] { f->Noviunos1Click(nullptr); });
+  firstOpen(QStringLiteral("the edit dialog"), [f] { f->Editujzapis1Click(nullptr); });
+  firstOpen(QStringLiteral("the categories dialog"), [f] { f->Novakategorija1Click(nullptr); });
+  firstOpen(QStringLiteral("the language dialog"), [f] { f->JezikLanguage1Click(nullptr); });
+
+  // Deleting the small category, once: the shell deletes it from a copy
+  // taken just before.
+  if (!FOnly.isEmpty()) {
+    Form1->Close();
+    delete Form1;
+    Form1 = nullptr;
+    return;
+  }
+  const QString copy = FFolder.filePath(QStringLiteral("shell-copy.mdb"));
+  QFile::remove(copy);
+  QFile::copy(FWork, copy);
+  QStringList deleted;
+  double deleteMs = 0;
+  FHost->OnModal([&](TCustomForm& form) {
+    auto& dialog = static_cast<TKategorije&>(form);
+    dialog.ADOTable1->Locate(QStringLiteral("Category"), FSmall);
+    Settle();
+    FLog->Take();
+    QElapsedTimer t;
+    t.start();
+    FHost->Answer(mrYes);
+    dialog.Button2Click(dialog.Button2);
+    Settle();
+    dialog.Button3Click(dialog.Button3);
+    deleteMs = static_cast<double>(t.nsecsElapsed()) / 1e6;
+    deleted = FLog->Take();
+  });
+  Dispatch([f] { f->Novakategorija1Click(nullptr); });
+  Settle();
+  TFigure del{QStringLiteral("delete the small category in the categories dialog, and close it"), deleteMs,
+              std::nullopt, kActionTargetMs, QStringLiteral("once; the close re-opens both choosers' tables")};
+  if (FShell.Available()) {
+    del.shell = FShell.MedianMs(copy, deleted, 1);
+    if (!del.shell) del.note += QStringLiteral(" (shell: %1)").arg(FShell.LastError());
+  }
+  std::printf("  %-58s %9s ms   shell %9s ms\n", del.action.toUtf8().constData(), Ms(del.ours).toUtf8().constData(),
+              Ms(del.shell).toUtf8().constData());
+  FFigures.push_back(del);
+
+  // What bounds a search: the engine reading and decrypting every body of
+  // the category, matching nothing.
+  if (FShell.Available()) {
+    const QString id = f->DBEdit1->Text();
+    TFigure read{QStringLiteral("bound: the shell reading every body of the large category"), std::nullopt,
+                 FShell.MedianMs(FWork, {QStringLiteral("SELECT sum(length(Body)) FROM notes WHERE Cat_id=%1").arg(id)},
+                                 FRuns),
+                 kActionTargetMs, QStringLiteral("what any search of it must do")};
+    read.bound = true;
+    FFigures.push_back(read);
+  }
+  FLog.reset();
+  if (!host.Errors().empty()) throw Exception(QStringLiteral("the windows showed an error: ") + host.Errors().front());
+  Form1->Close();
+  delete Form1;
+  Form1 = nullptr;
+}
+
+void TBench::Print(const QString& markdown) const {
+  QString md;
+  md += QStringLiteral("Notarium benchmark: %1 entries in %2 categories, the large one %3, the small one %4; median "
+                       "of %5 runs unless said; Qt offscreen platform.\n\n")
+            .arg(FSpec.entries)
+            .arg(FSpec.categories)
+            .arg(FSpec.largeCategory)
+            .arg(FSpec.smallCategory)
+            .arg(FRuns);
+  md += QStringLiteral("| action | Notarium ms | sqlcipher shell ms | ratio | target met | note |\n");
+  md += QStringLiteral("|---|---:|---:|---:|---|---|\n");
+  for (const TFigure& f : FFigures)
+    md += QStringLiteral("| %1 | %2 | %3 | %4 | %5 | %6 |\n")
+              .arg(f.action, Ms(f.ours), Ms(f.shell), Ratio(f), Verdict(f), f.note.trimmed());
+  md += QStringLiteral("\nPeak resident memory with both lists open on the large category (%1 rows): %2 MB "
+                       "(target %3 MB): %4.\n")
+            .arg(FPeakRows)
+            .arg(FPeakKb / 1024.0, 0, 'f', 1)
+            .arg(kMemoryTargetKb / 1024)
+            .arg(FPeakKb >= 0 && FPeakKb <= kMemoryTargetKb ? QStringLiteral("met") : QStringLiteral("not met"));
+  md += QStringLiteral("\nTargets: every action within %1 ms, start within %2 ms, at most %3 times the shell.\n")
+            .arg(kActionTargetMs)
+            .arg(kStartTargetMs)
+            .arg(kRatioTarget);
+  std::printf("\n%s", md.toUtf8().constData());
+  if (!markdown.isEmpty()) {
+    QFile out(markdown);
+    if (out.open(QIODevice::WriteOnly | QIODevice::Truncate)) out.write(md.toUtf8());
+  }
+}
+
+int TBench::Run(const QString& markdown) {
+  if (!QFileInfo::exists(FNotebook)) {
+    std::printf("Generating %s (%d entries)...\n", FNotebook.toUtf8().constData(), FSpec.entries);
+    std::fflush(stdout);
+    QElapsedTimer t;
+    t.start();
+    QDir().mkpath(QFileInfo(FNotebook).absolutePath());
+    GenerateBenchNotebook(FNotebook, FSpec);
+    std::printf("  made in %.1f s, %.1f MB\n", static_cast<double>(t.elapsed()) / 1000,
+                static_cast<double>(QFileInfo(FNotebook).size()) / 1e6);
+  }
+  if (!FShell.Available()) std::printf("  (no sqlcipher shell or no dialect extension: the shell's column is empty)\n");
+  FWork = FFolder.filePath(QStringLiteral("db.mdb"));
+  if (!QFile::copy(FNotebook, FWork)) throw Exception(QStringLiteral("cannot copy %1").arg(FNotebook));
+  QDir::setCurrent(FFolder.path());
+  SetApplicationSettingsFolder(FFolder.path());
+  if (FOnly.isEmpty()) MeasureStart();
+  MeasureWindows();
+  Print(markdown);
+  return 0;
+}
+
+}  // namespace
+
+// The offscreen platform says of every raise and keyboard grab that it
+// cannot; nothing else is passed over.
+void QuietPlatform(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (message.startsWith(QLatin1String("This plugin does not support"))) return;
+  std::fputs(qFormatLogMessage(type, context, message).toLocal8Bit().append('\n').constData(), stderr);
+}
+
+int main(int argc, char** argv) {
+  qInstallMessageHandler(QuietPlatform);
+  for (int i = 1; i < argc; ++i) {
+    const QByteArray a = argv[i];
+    if (a.startsWith("--probe=") && i + 2 < argc) {
+      gProbe.mode = QString::fromUtf8(a.mid(8));
+      gProbe.t0 = QByteArray(argv[i + 1]).toLongLong();
+      gProbe.large = QString::fromUtf8(argv[i + 2]);
+      return RunProbe(argc, argv);
+    }
+  }
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  TApplication application;
+  QString notebook = QDir::current().filePath(QStringLiteral("bench-notebook.mdb"));
+  QString markdown;
+  TBenchNotebook spec;
+  int runs = 7;
+  QString only;
+  bool verbose = false;
+  const QStringList args = app.arguments();
+  for (int i = 1; i < args.size(); ++i) {
+    const QString& a = args[i];
+    const bool hasValue = i + 1 < args.size();
+    if (a == QLatin1String("--notebook") && hasValue) {
+      notebook = args[++i];
+    } else if (a == QLatin1String("--entries") && hasValue) {
+      spec.entries = args[++i].toInt();
+      spec.largeCategory = spec.entries / 2;
+      spec.smallCategory = spec.entries / 20;
+    } else if (a == QLatin1String("--runs") && hasValue) {
+      runs = args[++i].toInt();
+    } else if (a == QLatin1String("--markdown") && hasValue) {
+      markdown = args[++i];
+    } else if (a == QLatin1String("--only") && hasValue) {
+      only = args[++i];
+    } else if (a == QLatin1String("--verbose")) {
+      verbose = true;
+    } else {
+      std::fputs("usage: notarium-bench [--notebook FILE] [--entries N] [--runs N] [--markdown FILE] [--only TEXT] "
+                 "[--verbose]\n",
+                 stderr);
+      return 2;
+    }
+  }
+  if (spec.entries < 100 || runs < 1) {
+    std::fputs("notarium-bench: --entries takes at least 100, --runs at least 1\n", stderr);
+    return 2;
+  }
+  try {
+    TBench bench(QFileInfo(notebook).absoluteFilePath(), runs, spec);
+    bench.SetOnly(only);
+    bench.SetVerbose(verbose);
+    return bench.Run(markdown);
+  } catch (const Exception& e) {
+    std::fprintf(stderr, "notarium-bench: %s\n", e.Message().toUtf8().constData());
+    return 1;
+  }
+}
