@@ -3,6 +3,7 @@
 #include "Sqlite.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
@@ -130,6 +131,17 @@ std::optional<double> TShell::MedianMs(const QString& file, const QStringList& s
     sums.push_back(sum);
   }
   return Median(sums);
+}
+
+bool TShell::ExportUnencrypted(const QString& file, const QString& plain) {
+  QFile::remove(plain);
+  const TShellRun run = RunShell(FProgram, file,
+                                 Preamble(true) + QStringLiteral("ATTACH DATABASE %1 AS plaintext KEY '';\n"
+                                                                 "SELECT sqlcipher_export('plaintext');\n"
+                                                                 "DETACH DATABASE plaintext;\n")
+                                                      .arg(QuoteSqlText(plain)));
+  if (!run.ok) FLastError = QString::fromUtf8(run.err).trimmed();
+  return run.ok;
 }
 
 std::optional<double> TShell::ProcessMedianMs(const QString& file, const QStringList& statements, int runs) {

@@ -45,6 +45,9 @@ public:
   // The median wall time in milliseconds of `runs` whole shell processes that
   // open `file` and run `statements`: a start-up from nothing.
   std::optional<double> ProcessMedianMs(const QString& file, const QStringList& statements, int runs);
+  // Writes an unencrypted copy of `file` to `plain`.
+  bool ExportUnencrypted(const QString& file, const QString& plain);
+  QString Extension() const { return FExtension; }
   QString LastError() const { return FLastError; }
 
 private:

@@ -36,6 +36,7 @@
 #include <QWidget>
 
 #include <cstdio>
+#include <unistd.h>
 #include <ctime>
 #include <functional>
 #include <optional>
@@ -191,6 +192,7 @@ struct TFigure {
   QString action;
   std::optional<double> ours;
   std::optional<double> shell;
+  std::optional<double> painting;  // of ours: the window painting what changed
   double target = kActionTargetMs;
   QString note;
   bool bound = false;  // a figure that bounds another, not a user's action
@@ -267,6 +269,7 @@ TFigure* TBench::Measure(const QString& action, int runs, const std::function<vo
                      const std::function<void()>& act, const QString& note) {
   if (!FOnly.isEmpty() && !action.contains(FOnly)) return nullptr;
   std::vector<double> times;
+  std::vector<double> paints;
   QStringList statements;
   for (int r = 0; r < runs; ++r) {
     if (prepare) {
@@ -281,6 +284,7 @@ TFigure* TBench::Measure(const QString& action, int runs, const std::function<vo
     const qint64 acted = t.nsecsElapsed();
     Settle();
     times.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
+    paints.push_back(static_cast<double>(t.nsecsElapsed() - acted) / 1e6);
     if (FVerbose)
       std::printf("    run %d: %.2f ms, of which %.2f ms painting\n", r + 1, times.back(),
                   static_cast<double>(t.nsecsElapsed() - acted) / 1e6);
@@ -290,7 +294,7 @@ TFigure* TBench::Measure(const QString& action, int runs, const std::function<vo
   }
   if (FVerbose)
     for (const QString& st : statements) std::printf("    %s\n", st.left(160).toUtf8().constData());
-  TFigure figure{action, Median(times), std::nullopt, kActionTargetMs, note};
+  TFigure figure{action, Median(times), std::nullopt, Median(paints), kActionTargetMs, note};
   AddShell(figure, statements, runs);
   std::printf("  %-58s %9s ms   shell %9s ms\n", action.toUtf8().constData(), Ms(figure.ours).toUtf8().constData(),
               Ms(figure.shell).toUtf8().constData());
@@ -306,7 +310,8 @@ void TBench::MeasureStart() {
   for (int r = 0; r < FRuns; ++r)
     if (const auto p = StartProbe(QStringLiteral("start"), FFolder.path(), FLarge)) starts.push_back(p->shownMs);
   TFigure start{QStringLiteral("start: process start to Form1 shown, both category tables open"),
-                starts.empty() ? std::nullopt : std::optional<double>(Median(starts)), std::nullopt, kStartTargetMs,
+                starts.empty() ? std::nullopt : std::optional<double>(Median(starts)), std::nullopt, std::nullopt,
+                kStartTargetMs,
                 QStringLiteral("a whole process, %1 runs").arg(starts.size())};
   if (FShell.Available()) {
     // The statements the two category tables open with.
@@ -318,7 +323,8 @@ void TBench::MeasureStart() {
   for (int r = 0; r < FRuns; ++r)
     if (const auto p = StartProbe(QStringLiteral("bare"), FFolder.path(), FLarge)) bare.push_back(p->shownMs);
   TFigure bound{QStringLiteral("bound: an empty Qt window, process start to shown"),
-                bare.empty() ? std::nullopt : std::optional<double>(Median(bare)), std::nullopt, kStartTargetMs,
+                bare.empty() ? std::nullopt : std::optional<double>(Median(bare)), std::nullopt, std::nullopt,
+                kStartTargetMs,
                 QStringLiteral("what any Qt program pays to start")};
   bound.bound = true;
   FFigures.push_back(bound);
@@ -480,8 +486,12 @@ void TBench::MeasureWindows() {
   });
   Dispatch([f] { f->Novakategorija1Click(nullptr); });
   Settle();
-  TFigure del{QStringLiteral("delete the small category in the categories dialog, and close it"), deleteMs,
-              std::nullopt, kActionTargetMs, QStringLiteral("once; the close re-opens both choosers' tables")};
+  TFigure del{QStringLiteral("delete the small category in the categories dialog, and close it"),
+              deleteMs,
+              std::nullopt,
+              std::nullopt,
+              kActionTargetMs,
+              QStringLiteral("once; the close re-opens both choosers' tables")};
   if (FShell.Available()) {
     del.shell = FShell.MedianMs(copy, deleted, 1);
     if (!del.shell) del.note += QStringLiteral(" (shell: %1)").arg(FShell.LastError());
@@ -494,12 +504,53 @@ void TBench::MeasureWindows() {
   // the category, matching nothing.
   if (FShell.Available()) {
     const QString id = f->DBEdit1->Text();
-    TFigure read{QStringLiteral("bound: the shell reading every body of the large category"), std::nullopt,
-                 FShell.MedianMs(FWork, {QStringLiteral("SELECT sum(length(Body)) FROM notes WHERE Cat_id=%1").arg(id)},
-                                 FRuns),
-                 kActionTargetMs, QStringLiteral("what any search of it must do")};
+    const QStringList readBodies{QStringLiteral("SELECT sum(length(Body)) FROM notes WHERE Cat_id=%1").arg(id)};
+    TFigure read{QStringLiteral("bound: the shell reading every body of the large category"),
+                 std::nullopt,
+                 FShell.MedianMs(FWork, readBodies, FRuns),
+                 std::nullopt,
+                 kActionTargetMs,
+                 QStringLiteral("what any search of it must do")};
     read.bound = true;
     FFigures.push_back(read);
+    // The same on a copy without the cipher: what decrypting the pages costs.
+    const QString plain = FFolder.filePath(QStringLiteral("plain.db"));
+    if (FShell.ExportUnencrypted(FWork, plain)) {
+      TFigure unencrypted{QStringLiteral("bound: the same read of an unencrypted copy"),
+                          std::nullopt,
+                          TShell(QStringLiteral("sqlcipher"), FShell.Extension(), QString()).MedianMs(plain, readBodies, FRuns),
+                          std::nullopt,
+                          kActionTargetMs,
+                          QStringLiteral("the rest is the cipher's")};
+      unencrypted.bound = true;
+      FFigures.push_back(unencrypted);
+      QFile::remove(plain);
+    }
+  }
+  {
+    // What bounds every store: making a write durable on this disk.
+    std::vector<double> syncs;
+    QFile file(FFolder.filePath(QStringLiteral("sync-probe")));
+    if (file.open(QIODevice::WriteOnly)) {
+      const QByteArray page(4096, 'x');
+      for (int r = 0; r < FRuns; ++r) {
+        file.seek(0);
+        file.write(page);
+        file.flush();
+        QElapsedTimer t;
+        t.start();
+        ::fdatasync(file.handle());
+        syncs.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
+      }
+      TFigure sync{QStringLiteral("bound: one write made durable on this disk (fdatasync)"),
+                   Median(syncs),
+                   std::nullopt,
+                   std::nullopt,
+                   kActionTargetMs,
+                   QStringLiteral("a stored change waits for two or three")};
+      sync.bound = true;
+      FFigures.push_back(sync);
+    }
   }
   FLog.reset();
   if (!host.Errors().empty()) throw Exception(QStringLiteral("the windows showed an error: ") + host.Errors().front());
@@ -517,11 +568,11 @@ void TBench::Print(const QString& markdown) const {
             .arg(FSpec.largeCategory)
             .arg(FSpec.smallCategory)
             .arg(FRuns);
-  md += QStringLiteral("| action | Notarium ms | sqlcipher shell ms | ratio | target met | note |\n");
-  md += QStringLiteral("|---|---:|---:|---:|---|---|\n");
+  md += QStringLiteral("| action | Notarium ms | of which painting | sqlcipher shell ms | ratio | target met | note |\n");
+  md += QStringLiteral("|---|---:|---:|---:|---:|---|---|\n");
   for (const TFigure& f : FFigures)
-    md += QStringLiteral("| %1 | %2 | %3 | %4 | %5 | %6 |\n")
-              .arg(f.action, Ms(f.ours), Ms(f.shell), Ratio(f), Verdict(f), f.note.trimmed());
+    md += QStringLiteral("| %1 | %2 | %3 | %4 | %5 | %6 | %7 |\n")
+              .arg(f.action, Ms(f.ours), Ms(f.painting), Ms(f.shell), Ratio(f), Verdict(f), f.note.trimmed());
   md += QStringLiteral("\nPeak resident memory with both lists open on the large category (%1 rows): %2 MB "
                        "(target %3 MB): %4.\n")
             .arg(FPeakRows)
@@ -562,6 +613,17 @@ int TBench::Run(const QString& markdown) {
 }
 
 }  // namespace
+
+const char kUsage[] =
+    "usage: notarium-bench [--notebook FILE] [--entries N] [--runs N] [--markdown FILE] [--only TEXT] [--verbose]\n"
+    "  --notebook FILE  the notebook to measure on, generated there first when missing\n"
+    "                   (default ./bench-notebook.mdb); each run works on a copy\n"
+    "  --entries N      the size of a generated notebook (default 100000; half in the\n"
+    "                   large category, a twentieth in the small one)\n"
+    "  --runs N         runs of each action, of which the median is given (default 7)\n"
+    "  --markdown FILE  also write the table there, as Markdown\n"
+    "  --only TEXT      only the actions whose names hold TEXT, and no start-up\n"
+    "  --verbose        each run's time and the statements each action ran\n";
 
 // The offscreen platform says of every raise and keyboard grab that it
 // cannot; nothing else is passed over.
@@ -609,10 +671,9 @@ int main(int argc, char** argv) {
     } else if (a == QLatin1String("--verbose")) {
       verbose = true;
     } else {
-      std::fputs("usage: notarium-bench [--notebook FILE] [--entries N] [--runs N] [--markdown FILE] [--only TEXT] "
-                 "[--verbose]\n",
-                 stderr);
-      return 2;
+      const bool help = a == QLatin1String("--help");
+      std::fputs(kUsage, help ? stdout : stderr);
+      return help ? 0 : 2;
     }
   }
   if (spec.entries < 100 || runs < 1) {

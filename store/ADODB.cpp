@@ -60,6 +60,9 @@ struct TEngineQuery {
   QString sql;
   QString table;
   qsizetype star = -1;  // where "*" stands in the select list, with a table
+  // The rows come in the order the table keeps them, not in one the text
+  // asks for.
+  bool tableOrder = false;
   // The same statement with `list` for the "*", the key first.
   QString WithSelectList(const QString& list) const {
     QString s = sql;
@@ -80,9 +83,7 @@ TEngineQuery ToEngineQuery(const QString& jet) {
   TEngineQuery q{TranslateJetSql(jet), QString()};
   q.table = SingleTableOf(q.sql);
   if (!q.table.isEmpty()) {
-    // The rows of one table come in the order the table keeps them unless
-    // the text asks for another, whichever index the engine reads them by.
-    q.sql = WithDefaultOrder(q.sql, QStringLiteral("rowid"));
+    q.tableOrder = !HasOwnOrder(q.sql);
     q.star = q.sql.indexOf(QLatin1Char('*'));
     q.sql.replace(q.star, 1, TEngineQuery::kKeyPrefix(q.table) + QLatin1Char('*'));
   }
@@ -368,6 +369,10 @@ void TCustomADODataSet::InternalOpen(std::vector<TColumn>& columns, std::vector<
     }
     rows.push_back(std::move(row));
   }
+  // Whatever index the engine read them by: sorting the keys costs less than
+  // having the engine walk the table itself.
+  if (query.tableOrder && key >= 0)
+    std::stable_sort(rows.begin(), rows.end(), [](const TRow& a, const TRow& b) { return a.key < b.key; });
   // Only a complete read replaces what the dataset knows of its columns: a
   // failed one leaves an open dataset as it was.
   FColumnNames = names;

@@ -733,29 +733,16 @@ QString TranslateJetSql(const QString& jet) {
   return out;
 }
 
-QString WithDefaultOrder(const QString& sql, const QString& term) {
-  const std::vector<Token> tokens = Tokenize(sql);
+bool HasOwnOrder(const QString& sql) {
   int depth = 0;
-  std::optional<std::size_t> limit;
-  std::optional<std::size_t> semicolon;
-  for (std::size_t i = 0; i < tokens.size(); ++i) {
-    const Token& t = tokens[i];
+  for (const Token& t : Tokenize(sql)) {
     if (t.kind == Token::Open) ++depth;
     if (t.kind == Token::Close) --depth;
     if (depth != 0) continue;
     for (const char* word : {"order", "group", "union", "intersect", "except"})
-      if (IsKeyword(t, QLatin1String(word))) return sql;
-    if (!limit && IsKeyword(t, QLatin1String("limit"))) limit = i;
-    if (!semicolon && t.kind == Token::Semicolon) semicolon = i;
+      if (IsKeyword(t, QLatin1String(word))) return true;
   }
-  const std::optional<std::size_t> at = limit ? limit : semicolon;
-  QString out;
-  for (std::size_t i = 0; i < tokens.size(); ++i) {
-    if (at && i == *at) out += QStringLiteral("ORDER BY ") + term + u' ';
-    out += tokens[i].text;
-  }
-  if (!at) out += QStringLiteral(" ORDER BY ") + term;
-  return out;
+  return false;
 }
 
 int RegisterJetDialect(sqlite3* db) {

@@ -13,10 +13,9 @@ struct sqlite3;
 // Text inside literals is never changed; a malformed text stays malformed for the engine to report.
 QString TranslateJetSql(const QString& jet);
 
-// A statement in SQLite's dialect with "ORDER BY `term`" added when it has no
-// ORDER BY, GROUP BY or compound operator of its own: ahead of its LIMIT or
-// its semicolon, or at its end.
-QString WithDefaultOrder(const QString& sql, const QString& term);
+// Whether a statement in SQLite's dialect orders its rows itself: by an
+// ORDER BY, or a GROUP BY or compound operator, outside parentheses.
+bool HasOwnOrder(const QString& sql);
 
 // Installs on a connection the like(pattern, text[, escape]) function that SQLite then uses for its LIKE operator,
 // and the collation SERBIAN. Returns the SQLite result code.
