@@ -510,3 +510,25 @@ TEST(EscapeJetLikeText, MatchesLiterally) {
 }
 
 }  // namespace
+
+// Whether a statement puts its rows in an order of its own, or leaves them in
+// whatever order the engine reads them.
+TEST(HasOwnOrder, Table) {
+  struct Case {
+    const char* sql;
+    bool own;
+  };
+  const Case cases[] = {
+      {"select * from notes", false},
+      {"select * from notes where Cat_id=3", false},
+      {"select * from notes where Title = 'order by Title'", false},
+      {"select * from notes where Cat_id in (select ID from kategorije order by ID)", false},
+      {"select * from [order]", false},
+      {"select * from notes where Cat_id=3 order by Title COLLATE SERBIAN", true},
+      {"select * from notes ORDER  BY rowid;", true},
+      {"select * from notes group by Cat_id", true},
+      {"select * from notes union select * from notes", true},
+      {"select * from notes except select * from notes where Favorite=1", true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(HasOwnOrder(QString::fromLatin1(c.sql)), c.own) << c.sql;
+}

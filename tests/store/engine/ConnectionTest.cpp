@@ -108,3 +108,82 @@ TEST_F(StoreTest, CheckSaysWhichTableAFileLacks) {
     EXPECT_TRUE(e.Message().contains(QStringLiteral("has no table notes"))) << e.Message().toStdString();
   }
 }
+
+// The key of a notebook is PBKDF2-HMAC-SHA1 of its password: the known
+// answers of RFC 6070, a password longer than a hash block, and a notebook's
+// own key size and rounds.
+TEST(KeyDerivation, GivesTheKnownKeys) {
+  struct Case {
+    QByteArray secret;
+    QByteArray salt;
+    int rounds;
+    int size;
+    const char* hex;
+  };
+  const Case cases[] = {
+      {"password", "salt", 1, 20, "0c60c80f961f0e71f3a9b524af6012062fe037a6"},
+      {"password", "salt", 2, 20, "ea6c014dc72d6f8ccd1ed92ace1d41f0d8de8957"},
+      {"password", "salt", 4096, 20, "4b007901b765489abead49d926f721d065a429c1"},
+      {"passwordPASSWORDpassword", "saltSALTsaltSALTsaltSALTsaltSALTsalt", 4096, 25,
+       "3d2eec4fe41c849b80c8d83662c0e44a8b291a964cf2f07038"},
+      {QByteArray("pass\0word", 9), QByteArray("sa\0lt", 5), 4096, 16, "56fa6aa75548099dcc37d7f03425e0c3"},
+      {QByteArray("lavandula").repeated(8), QByteArray::fromHex("000102030405060708090a0b0c0d0e0f"), 3, 32,
+       "12832a4ed511952b7cb9d2afc820df6ec8b366ea2149c9336fc552454e0c8a65"},
+      {"lavandula", QByteArray::fromHex("000102030405060708090a0b0c0d0e0f"), 64000, 32,
+       "299b8519af9517178ccd02b6b3b02981562a9533d0075b6f4d0b6d19bc8b42c3"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(Pbkdf2HmacSha1(c.secret, c.salt, c.rounds, c.size).toHex(), QByteArray(c.hex))
+        << c.secret.toStdString() << ", " << c.rounds << " rounds";
+}
+
+namespace {
+
+QStringList Indexes(TSqlDatabase& db) {
+  QStringList names;
+  TSqlStatement st = db.Prepare(
+      QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL ORDER BY name"));
+  while (st.Step()) names << st.Column(0).toString();
+  return names;
+}
+
+const QStringList kListIndexes = {QStringLiteral("notes_by_title"), QStringLiteral("notes_favourites_by_title")};
+
+}  // namespace
+
+// A notebook made before the lists had indexes of their own gets them once,
+// when it can be written; one that cannot is read as it is.
+TEST_F(StoreTest, AnOlderNotebookGetsTheListsIndexes) {
+  {
+    TSqlDatabase db(File(), kNotebookPassword, TSqlDatabase::OpenMode::MustExist);
+    EXPECT_EQ(Indexes(db), kListIndexes) << "a new notebook has them";
+  }
+  const QString older = folder.filePath(QStringLiteral("older.mdb"));
+  {
+    TSqlDatabase db(older, kNotebookPassword, TSqlDatabase::OpenMode::Create);
+    db.Exec(QStringLiteral("CREATE TABLE kategorije (ID INTEGER PRIMARY KEY AUTOINCREMENT, Category TEXT(255))"));
+    db.Exec(
+        QStringLiteral("CREATE TABLE notes (NoteID INTEGER PRIMARY KEY AUTOINCREMENT, Title TEXT(255), Body MEMO, "
+                       "Entered DATETIME, Cat_id INTEGER NOT NULL REFERENCES kategorije (ID) ON DELETE CASCADE, "
+                       "Favorite INTEGER NOT NULL DEFAULT 0)"));
+    db.Exec(QStringLiteral("CREATE INDEX notes_by_category ON notes (Cat_id)"));
+    db.Exec(QStringLiteral("INSERT INTO kategorije (Category) VALUES ('Posao')"));
+    db.Exec(QStringLiteral(
+        "INSERT INTO notes (Title, Body, Cat_id, Favorite) VALUES ('Čaj', 'b', 1, 1), ('Ajvar', 'b', 1, 0)"));
+  }
+  {
+    TSqlDatabase readOnly(older, kNotebookPassword, TSqlDatabase::OpenMode::ReadOnly);
+    UpgradeNotebook(readOnly);
+    EXPECT_EQ(Indexes(readOnly), QStringList{QStringLiteral("notes_by_category")});
+  }
+  TSqlDatabase db(older, kNotebookPassword, TSqlDatabase::OpenMode::MustExist);
+  UpgradeNotebook(db);
+  UpgradeNotebook(db);
+  EXPECT_EQ(Indexes(db), QStringList{QStringLiteral("notes_by_category")} + kListIndexes);
+  TSqlStatement titles = db.Prepare(QStringLiteral(
+      "SELECT Title FROM notes INDEXED BY notes_by_title WHERE Cat_id = 1 ORDER BY Title COLLATE SERBIAN"));
+  QStringList order;
+  while (titles.Step()) order << titles.Column(0).toString();
+  EXPECT_EQ(order, (QStringList{QStringLiteral("Ajvar"), QString::fromUtf8("Čaj")}));
+  EXPECT_EQ(CheckNotebook(older).entries, 2);
+}
