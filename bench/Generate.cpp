@@ -14,17 +14,17 @@ namespace {
 
 // Words of both languages; the Serbian ones hold č ć đ š ž in both cases.
 const char* const kWords[] = {
-    "kuća",      "posao",     "čaša",     "ćup",       "šuma",      "žaba",     "đak",      "recept",  "sastanak",
-    "račun",     "lozinka",   "adresa",   "telefon",   "knjiga",    "putovanje", "lekar",   "ključ",   "banka",
-    "večera",    "ručak",     "doručak",  "šećer",     "brašno",    "jaje",     "mleko",    "čokolada", "pečenje",
-    "sir",       "kafa",      "čaj",      "škola",     "učiteljica", "žena",    "dete",     "grad",    "selo",
-    "reka",      "more",      "planina",  "Čačak",     "Ćuprija",   "Šabac",    "Žabljak",  "Đurđevdan", "Niš",
-    "Beograd",   "Užice",     "ČEVAPI",   "ŠKOLA",     "ŽIVOT",     "ĆUP",      "ĐAK",      "sutra",   "juče",
-    "danas",     "obavezno",  "zapamtiti", "proveriti", "važno",    "plaćeno",  "note",     "meeting", "password",
-    "address",   "invoice",   "trip",     "recipe",    "book",      "garden",   "house",    "remember", "call",
-    "doctor",    "appointment", "budget", "project",   "report",    "deadline", "weekend",  "holiday", "ticket",
-    "flight",    "hotel",     "museum",   "concert",   "the",       "and",      "for",      "with",    "i",
-    "u",         "na",        "za",       "od",        "do",        "je",       "se",       "da",      "ne"};
+    "kuća",    "posao",       "čaša",      "ćup",       "šuma",       "žaba",      "đak",     "recept",    "sastanak",
+    "račun",   "lozinka",     "adresa",    "telefon",   "knjiga",     "putovanje", "lekar",   "ključ",     "banka",
+    "večera",  "ručak",       "doručak",   "šećer",     "brašno",     "jaje",      "mleko",   "čokolada",  "pečenje",
+    "sir",     "kafa",        "čaj",       "škola",     "učiteljica", "žena",      "dete",    "grad",      "selo",
+    "reka",    "more",        "planina",   "Čačak",     "Ćuprija",    "Šabac",     "Žabljak", "Đurđevdan", "Niš",
+    "Beograd", "Užice",       "ČEVAPI",    "ŠKOLA",     "ŽIVOT",      "ĆUP",       "ĐAK",     "sutra",     "juče",
+    "danas",   "obavezno",    "zapamtiti", "proveriti", "važno",      "plaćeno",   "note",    "meeting",   "password",
+    "address", "invoice",     "trip",      "recipe",    "book",       "garden",    "house",   "remember",  "call",
+    "doctor",  "appointment", "budget",    "project",   "report",     "deadline",  "weekend", "holiday",   "ticket",
+    "flight",  "hotel",       "museum",    "concert",   "the",        "and",       "for",     "with",      "i",
+    "u",       "na",          "za",        "od",        "do",         "je",        "se",      "da",        "ne"};
 
 QString Word(QRandomGenerator& rng) {
   return QString::fromUtf8(kWords[rng.bounded(static_cast<quint32>(std::size(kWords)))]);
@@ -77,9 +77,9 @@ QString Body(QRandomGenerator& rng) {
 
 QStringList BenchCategoryNames(const TBenchNotebook& spec) {
   QStringList names{QStringLiteral("Posao i kuća"), QStringLiteral("Šećer i čokolada")};
-  const char* const others[] = {"Knjige",  "Filmovi",  "Putovanja", "Recepti",   "Zdravlje", "Škola",
-                                "Računi",  "Lozinke",  "Adrese",    "Telefoni",  "Đaci",     "Žurke",
-                                "Ćevabdžinice", "Čitanje", "Garden", "Projects", "Travel",   "Music"};
+  const char* const others[] = {"Knjige",       "Filmovi", "Putovanja", "Recepti",  "Zdravlje", "Škola",
+                                "Računi",       "Lozinke", "Adrese",    "Telefoni", "Đaci",     "Žurke",
+                                "Ćevabdžinice", "Čitanje", "Garden",    "Projects", "Travel",   "Music"};
   for (int i = 2; i < spec.categories; ++i) {
     const QString base = QString::fromUtf8(others[(i - 2) % std::size(others)]);
     names << (i - 2 < static_cast<int>(std::size(others)) ? base : base + QStringLiteral(" %1").arg(i));
@@ -111,8 +111,8 @@ void GenerateBenchNotebook(const QString& path, const TBenchNotebook& spec) {
       category.Reset();
       ids.push_back(db.LastInsertRowId());
     }
-    TSqlStatement note = db.Prepare(
-        QStringLiteral("INSERT INTO notes (Title, Body, Entered, Cat_id, Favorite) VALUES (?, ?, ?, ?, ?)"));
+    TSqlStatement note =
+        db.Prepare(QStringLiteral("INSERT INTO notes (Title, Body, Entered, Cat_id, Favorite) VALUES (?, ?, ?, ?, ?)"));
     const QDate first(2016, 12, 13);
     const qint64 days = first.daysTo(QDate(2026, 12, 12));
     for (int i = 0; i < spec.entries; ++i) {

@@ -35,8 +35,8 @@
 #include <QTimer>
 #include <QWidget>
 
-#include <cstdio>
 #include <unistd.h>
+#include <cstdio>
 #include <ctime>
 #include <functional>
 #include <optional>
@@ -60,7 +60,8 @@ long StatusKb(const char* key) {
   QFile f(QStringLiteral("/proc/self/status"));
   if (!f.open(QIODevice::ReadOnly)) return -1;
   for (const QByteArray& line : f.readAll().split('\n'))
-    if (line.startsWith(key)) return line.mid(static_cast<qsizetype>(std::strlen(key))).trimmed().split(' ')[0].toLong();
+    if (line.startsWith(key))
+      return line.mid(static_cast<qsizetype>(std::strlen(key))).trimmed().split(' ')[0].toLong();
   return -1;
 }
 
@@ -165,12 +166,12 @@ std::optional<TProbeResult> StartProbe(const QString& mode, const QString& folde
   QProcess p;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-  env.insert(QStringLiteral("NOTARIUM_INSTANCE"), QStringLiteral("notarium-bench-%1").arg(QCoreApplication::applicationPid()));
+  env.insert(QStringLiteral("NOTARIUM_INSTANCE"),
+             QStringLiteral("notarium-bench-%1").arg(QCoreApplication::applicationPid()));
   p.setProcessEnvironment(env);
   p.setWorkingDirectory(folder);
   const qint64 t0 = MonotonicNs();
-  p.start(QCoreApplication::applicationFilePath(),
-          {QStringLiteral("--probe=") + mode, QString::number(t0), large});
+  p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--probe=") + mode, QString::number(t0), large});
   if (!p.waitForFinished(60000)) {
     p.kill();
     return std::nullopt;
@@ -219,8 +220,11 @@ QString Verdict(const TFigure& f) {
 class TBench {
 public:
   TBench(QString notebook, int runs, TBenchNotebook spec)
-      : FNotebook(std::move(notebook)), FRuns(runs), FSpec(spec),
-        FShell(QStringLiteral("sqlcipher"), QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("libnotarium-jet.so")),
+      : FNotebook(std::move(notebook)),
+        FRuns(runs),
+        FSpec(spec),
+        FShell(QStringLiteral("sqlcipher"),
+               QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("libnotarium-jet.so")),
                kNotebookPassword) {
     const QStringList names = BenchCategoryNames(spec);
     FLarge = names[0];
@@ -236,8 +240,8 @@ public:
 
 private:
   // The figure just added; nullptr for an action left out.
-  TFigure* Measure(const QString& action, int runs, const std::function<void()>& prepare, const std::function<void()>& act,
-               const QString& note = QString());
+  TFigure* Measure(const QString& action, int runs, const std::function<void()>& prepare,
+                   const std::function<void()>& act, const QString& note = QString());
   void AddShell(TFigure& figure, const QStringList& statements, int repeats);
   void MeasureStart();
   void MeasureWindows();
@@ -266,7 +270,7 @@ void TBench::AddShell(TFigure& figure, const QStringList& statements, int repeat
 }
 
 TFigure* TBench::Measure(const QString& action, int runs, const std::function<void()>& prepare,
-                     const std::function<void()>& act, const QString& note) {
+                         const std::function<void()>& act, const QString& note) {
   if (!FOnly.isEmpty() && !action.contains(FOnly)) return nullptr;
   std::vector<double> times;
   std::vector<double> paints;
@@ -310,7 +314,9 @@ void TBench::MeasureStart() {
   for (int r = 0; r < FRuns; ++r)
     if (const auto p = StartProbe(QStringLiteral("start"), FFolder.path(), FLarge)) starts.push_back(p->shownMs);
   TFigure start{QStringLiteral("start: process start to Form1 shown, both category tables open"),
-                starts.empty() ? std::nullopt : std::optional<double>(Median(starts)), std::nullopt, std::nullopt,
+                starts.empty() ? std::nullopt : std::optional<double>(Median(starts)),
+                std::nullopt,
+                std::nullopt,
                 kStartTargetMs,
                 QStringLiteral("a whole process, %1 runs").arg(starts.size())};
   if (FShell.Available()) {
@@ -323,7 +329,9 @@ void TBench::MeasureStart() {
   for (int r = 0; r < FRuns; ++r)
     if (const auto p = StartProbe(QStringLiteral("bare"), FFolder.path(), FLarge)) bare.push_back(p->shownMs);
   TFigure bound{QStringLiteral("bound: an empty Qt window, process start to shown"),
-                bare.empty() ? std::nullopt : std::optional<double>(Median(bare)), std::nullopt, std::nullopt,
+                bare.empty() ? std::nullopt : std::optional<double>(Median(bare)),
+                std::nullopt,
+                std::nullopt,
                 kStartTargetMs,
                 QStringLiteral("what any Qt program pays to start")};
   bound.bound = true;
@@ -348,35 +356,38 @@ void TBench::MeasureWindows() {
   TForm1* f = Form1;
   auto searchPage = [f] { f->PageControl1->SetActivePage(f->TabSheet1); };
 
-  Measure(QStringLiteral("choose the large category: list shown, first body in the pane"), FRuns,
-          [&] {
-            searchPage();
-            Choose(f->DBLookupComboBox1, FSmall);
-          },
-          [&] { Choose(f->DBLookupComboBox1, FLarge); });
-  Measure(QStringLiteral("navigator: to the last entry"), FRuns, [f] { f->DBNavigator1->BtnClick(nbFirst); },
-          [f] { f->DBNavigator1->BtnClick(nbLast); });
+  Measure(
+      QStringLiteral("choose the large category: list shown, first body in the pane"), FRuns,
+      [&] {
+        searchPage();
+        Choose(f->DBLookupComboBox1, FSmall);
+      },
+      [&] { Choose(f->DBLookupComboBox1, FLarge); });
+  Measure(
+      QStringLiteral("navigator: to the last entry"), FRuns, [f] { f->DBNavigator1->BtnClick(nbFirst); },
+      [f] { f->DBNavigator1->BtnClick(nbLast); });
   {
     auto* view = f->DBGrid1->Widget()->findChild<QTableView*>();
-    if (!view && qobject_cast<QTableView*>(f->DBGrid1->Widget())) view = qobject_cast<QTableView*>(f->DBGrid1->Widget());
+    if (!view && qobject_cast<QTableView*>(f->DBGrid1->Widget()))
+      view = qobject_cast<QTableView*>(f->DBGrid1->Widget());
     int middle = f->naslov->RecordCount() / 2;
-    Measure(QStringLiteral("click an entry in the middle of the list"), FRuns,
-            [&] {
-              middle += 2;
-              f->naslov->SetRecNo(middle - 1);
-              view->scrollTo(view->model()->index(middle, 0), QAbstractItemView::PositionAtCenter);
-            },
-            [&] {
-              const QRect cell = view->visualRect(view->model()->index(middle, 0));
-              QMouseEvent press(QEvent::MouseButtonPress, cell.center(), view->viewport()->mapToGlobal(cell.center()),
-                                Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-              QMouseEvent release(QEvent::MouseButtonRelease, cell.center(),
-                                  view->viewport()->mapToGlobal(cell.center()), Qt::LeftButton, Qt::NoButton,
-                                  Qt::NoModifier);
-              QCoreApplication::sendEvent(view->viewport(), &press);
-              QCoreApplication::sendEvent(view->viewport(), &release);
-              if (f->naslov->RecNo() != middle + 1) throw Exception(QStringLiteral("the click did not reach the row"));
-            });
+    Measure(
+        QStringLiteral("click an entry in the middle of the list"), FRuns,
+        [&] {
+          middle += 2;
+          f->naslov->SetRecNo(middle - 1);
+          view->scrollTo(view->model()->index(middle, 0), QAbstractItemView::PositionAtCenter);
+        },
+        [&] {
+          const QRect cell = view->visualRect(view->model()->index(middle, 0));
+          QMouseEvent press(QEvent::MouseButtonPress, cell.center(), view->viewport()->mapToGlobal(cell.center()),
+                            Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+          QMouseEvent release(QEvent::MouseButtonRelease, cell.center(), view->viewport()->mapToGlobal(cell.center()),
+                              Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+          QCoreApplication::sendEvent(view->viewport(), &press);
+          QCoreApplication::sendEvent(view->viewport(), &release);
+          if (f->naslov->RecNo() != middle + 1) throw Exception(QStringLiteral("the click did not reach the row"));
+        });
   }
   auto search = [f](const QString& text) {
     return [f, text] {
@@ -384,17 +395,20 @@ void TBench::MeasureWindows() {
       f->Button1Click(f->Button1);
     };
   };
-  if (TFigure* figure = Measure(QStringLiteral("search the large category for a common word (\"%1\")").arg(kCommonWord),
-                                FRuns, [f] { f->Edit1->SetText(QString()); }, search(kCommonWord)))
+  if (TFigure* figure = Measure(
+          QStringLiteral("search the large category for a common word (\"%1\")").arg(kCommonWord), FRuns,
+          [f] { f->Edit1->SetText(QString()); }, search(kCommonWord)))
     figure->note = QStringLiteral("%1 found").arg(f->naslov->RecordCount());
-  Measure(QStringLiteral("search it for a text no entry holds"), FRuns, [f] { f->Edit1->SetText(QString()); },
-          search(kMissingText));
-  TFigure* favourites = Measure(QStringLiteral("favourites of the large category"), FRuns,
-          [&] {
-            f->PageControl1->SetActivePage(f->TabSheet2);
-            Choose(f->DBLookupComboBox2, FSmall);
-          },
-          [&] { Choose(f->DBLookupComboBox2, FLarge); });
+  Measure(
+      QStringLiteral("search it for a text no entry holds"), FRuns, [f] { f->Edit1->SetText(QString()); },
+      search(kMissingText));
+  TFigure* favourites = Measure(
+      QStringLiteral("favourites of the large category"), FRuns,
+      [&] {
+        f->PageControl1->SetActivePage(f->TabSheet2);
+        Choose(f->DBLookupComboBox2, FSmall);
+      },
+      [&] { Choose(f->DBLookupComboBox2, FLarge); });
   if (favourites) favourites->note = QStringLiteral("%1 favourites").arg(f->ADOQuery1->RecordCount());
 
   // Both lists filled on the large category from here on.
@@ -404,31 +418,34 @@ void TBench::MeasureWindows() {
   });
   Settle();
   int made = 0;
-  Measure(QStringLiteral("store a new entry through the new-entry dialog's Save, re-runs included"), FRuns, nullptr,
-          [&] {
-            FHost->OnModal([&](TCustomForm& form) {
-              auto& dialog = static_cast<TNoviUnos&>(form);
-              Choose(dialog.DBLookupComboBox1, FLarge);
-              dialog.Edit1->SetText(QStringLiteral("Novi zapis %1").arg(++made));
-              dialog.Memo1->SetText(QStringLiteral("Tekst novog zapisa, šećer i kuća."));
-              FHost->Answer(mrYes);
-              dialog.Button1Click(dialog.Button1);
-              if (dialog.Memo1->Modified()) FHost->Answer(mrNo);
-              dialog.Button2Click(dialog.Button2);
-            });
-            f->Noviunos1Click(nullptr);
-          },
-          QStringLiteral("opening the dialog included"));
-  Measure(QStringLiteral("rename the current entry (search page)"), FRuns, [f] { f->DBNavigator1->BtnClick(nbNext); },
-          [&] {
-            FHost->AnswerInput(true, QStringLiteral("Preimenovan zapis %1").arg(++made));
-            f->SpeedButton4Click(f->SpeedButton4);
-          });
-  Measure(QStringLiteral("mark the current entry as a favourite"), FRuns, [f] { f->DBNavigator1->BtnClick(nbNext); },
-          [&] {
-            FHost->Answer(mrYes);
-            f->SpeedButton1Click(f->SpeedButton1);
-          });
+  Measure(
+      QStringLiteral("store a new entry through the new-entry dialog's Save, re-runs included"), FRuns, nullptr,
+      [&] {
+        FHost->OnModal([&](TCustomForm& form) {
+          auto& dialog = static_cast<TNoviUnos&>(form);
+          Choose(dialog.DBLookupComboBox1, FLarge);
+          dialog.Edit1->SetText(QStringLiteral("Novi zapis %1").arg(++made));
+          dialog.Memo1->SetText(QStringLiteral("Tekst novog zapisa, šećer i kuća."));
+          FHost->Answer(mrYes);
+          dialog.Button1Click(dialog.Button1);
+          if (dialog.Memo1->Modified()) FHost->Answer(mrNo);
+          dialog.Button2Click(dialog.Button2);
+        });
+        f->Noviunos1Click(nullptr);
+      },
+      QStringLiteral("opening the dialog included"));
+  Measure(
+      QStringLiteral("rename the current entry (search page)"), FRuns, [f] { f->DBNavigator1->BtnClick(nbNext); },
+      [&] {
+        FHost->AnswerInput(true, QStringLiteral("Preimenovan zapis %1").arg(++made));
+        f->SpeedButton4Click(f->SpeedButton4);
+      });
+  Measure(
+      QStringLiteral("mark the current entry as a favourite"), FRuns, [f] { f->DBNavigator1->BtnClick(nbNext); },
+      [&] {
+        FHost->Answer(mrYes);
+        f->SpeedButton1Click(f->SpeedButton1);
+      });
 
   // The language, there and back, and each dialog's first open in English.
   Measure(QStringLiteral("language switch of the main window, there and back"), FRuns, nullptr, [f] {
@@ -516,12 +533,13 @@ void TBench::MeasureWindows() {
     // The same on a copy without the cipher: what decrypting the pages costs.
     const QString plain = FFolder.filePath(QStringLiteral("plain.db"));
     if (FShell.ExportUnencrypted(FWork, plain)) {
-      TFigure unencrypted{QStringLiteral("bound: the same read of an unencrypted copy"),
-                          std::nullopt,
-                          TShell(QStringLiteral("sqlcipher"), FShell.Extension(), QString()).MedianMs(plain, readBodies, FRuns),
-                          std::nullopt,
-                          kActionTargetMs,
-                          QStringLiteral("the rest is the cipher's")};
+      TFigure unencrypted{
+          QStringLiteral("bound: the same read of an unencrypted copy"),
+          std::nullopt,
+          TShell(QStringLiteral("sqlcipher"), FShell.Extension(), QString()).MedianMs(plain, readBodies, FRuns),
+          std::nullopt,
+          kActionTargetMs,
+          QStringLiteral("the rest is the cipher's")};
       unencrypted.bound = true;
       FFigures.push_back(unencrypted);
       QFile::remove(plain);
@@ -561,20 +579,23 @@ void TBench::MeasureWindows() {
 
 void TBench::Print(const QString& markdown) const {
   QString md;
-  md += QStringLiteral("Notarium benchmark: %1 entries in %2 categories, the large one %3, the small one %4; median "
-                       "of %5 runs unless said; Qt offscreen platform.\n\n")
+  md += QStringLiteral(
+            "Notarium benchmark: %1 entries in %2 categories, the large one %3, the small one %4; median "
+            "of %5 runs unless said; Qt offscreen platform.\n\n")
             .arg(FSpec.entries)
             .arg(FSpec.categories)
             .arg(FSpec.largeCategory)
             .arg(FSpec.smallCategory)
             .arg(FRuns);
-  md += QStringLiteral("| action | Notarium ms | of which painting | sqlcipher shell ms | ratio | target met | note |\n");
+  md +=
+      QStringLiteral("| action | Notarium ms | of which painting | sqlcipher shell ms | ratio | target met | note |\n");
   md += QStringLiteral("|---|---:|---:|---:|---:|---|---|\n");
   for (const TFigure& f : FFigures)
     md += QStringLiteral("| %1 | %2 | %3 | %4 | %5 | %6 | %7 |\n")
               .arg(f.action, Ms(f.ours), Ms(f.painting), Ms(f.shell), Ratio(f), Verdict(f), f.note.trimmed());
-  md += QStringLiteral("\nPeak resident memory with both lists open on the large category (%1 rows): %2 MB "
-                       "(target %3 MB): %4.\n")
+  md += QStringLiteral(
+            "\nPeak resident memory with both lists open on the large category (%1 rows): %2 MB "
+            "(target %3 MB): %4.\n")
             .arg(FPeakRows)
             .arg(FPeakKb / 1024.0, 0, 'f', 1)
             .arg(kMemoryTargetKb / 1024)

@@ -388,8 +388,9 @@ void TCustomADODataSet::InternalFetch(TRow& row) const {
   if (!FFetch) {
     QStringList names;
     for (int i : FFetchColumns) names << QuoteName(FColumnNames[static_cast<size_t>(i)]);
-    FFetch.emplace(FConnection->Database().Prepare(QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?")
-                                                       .arg(names.join(QStringLiteral(", ")), QuoteName(FUpdateTable))));
+    FFetch.emplace(
+        FConnection->Database().Prepare(QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?")
+                                            .arg(names.join(QStringLiteral(", ")), QuoteName(FUpdateTable))));
   }
   row.values.resize(FColumnNames.size());
   FFetch->Bind(1, QVariant(row.key));

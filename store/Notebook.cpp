@@ -258,7 +258,8 @@ void CreateNotebook(const QString& path, const QString& password, const std::fun
 void UpgradeNotebook(TSqlDatabase& db) {
   for (const Index& index : kIndexes) {
     try {
-      TSqlStatement present = db.Prepare(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?"));
+      TSqlStatement present =
+          db.Prepare(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?"));
       present.Bind(1, QString::fromLatin1(index.name));
       if (present.Step()) continue;
       db.Exec(QString::fromLatin1(index.sql));
