@@ -310,30 +310,28 @@ TFigure* TBench::Measure(const QString& action, int runs, const std::function<vo
 void TBench::MeasureStart() {
   // The start-up of the program, and of the shell opening the same
   // categories, each a process from nothing.
-  std::vector<double> starts;
-  for (int r = 0; r < FRuns; ++r)
-    if (const auto p = StartProbe(QStringLiteral("start"), FFolder.path(), FLarge)) starts.push_back(p->shownMs);
-  TFigure start{QStringLiteral("start: process start to Form1 shown, both category tables open"),
-                starts.empty() ? std::nullopt : std::optional<double>(Median(starts)),
-                std::nullopt,
-                std::nullopt,
-                kStartTargetMs,
-                QStringLiteral("a whole process, %1 runs").arg(starts.size())};
+  const auto startFigure = [this](const QString& mode, const QString& action, const QString& note) {
+    std::vector<double> shown;
+    for (int r = 0; r < FRuns; ++r)
+      if (const auto p = StartProbe(mode, FFolder.path(), FLarge)) shown.push_back(p->shownMs);
+    return TFigure{action,         shown.empty() ? std::nullopt : std::optional<double>(Median(shown)),
+                   std::nullopt,   std::nullopt,
+                   kStartTargetMs, note.arg(shown.size())};
+  };
+  TFigure start = startFigure(QStringLiteral("start"),
+                              QStringLiteral("start: process start to Form1 shown, both category tables open"),
+                              QStringLiteral("a whole process, %1 runs"));
   if (FShell.Available()) {
-    // The statements the two category tables open with.
-    const QString categories = QStringLiteral("SELECT \"kategorije\".rowid AS __rowid, * from [kategorije]");
-    start.shell = FShell.ProcessMedianMs(FWork, {categories, categories}, FRuns);
+    // The statement each of the two category tables opens with.
+    TADOTable categories;
+    categories.SetTableName(QStringLiteral("kategorije"));
+    const QString open = categories.EngineSql();
+    start.shell = FShell.ProcessMedianMs(FWork, {open, open}, FRuns);
   }
   FFigures.push_back(start);
-  std::vector<double> bare;
-  for (int r = 0; r < FRuns; ++r)
-    if (const auto p = StartProbe(QStringLiteral("bare"), FFolder.path(), FLarge)) bare.push_back(p->shownMs);
-  TFigure bound{QStringLiteral("bound: an empty Qt window, process start to shown"),
-                bare.empty() ? std::nullopt : std::optional<double>(Median(bare)),
-                std::nullopt,
-                std::nullopt,
-                kStartTargetMs,
-                QStringLiteral("what any Qt program pays to start")};
+  TFigure bound =
+      startFigure(QStringLiteral("bare"), QStringLiteral("bound: an empty Qt window, process start to shown"),
+                  QStringLiteral("what any Qt program pays to start, %1 runs"));
   bound.bound = true;
   FFigures.push_back(bound);
   if (const auto p = StartProbe(QStringLiteral("memory"), FFolder.path(), FLarge)) {
@@ -413,6 +411,7 @@ void TBench::MeasureWindows() {
 
   // Both lists filled on the large category from here on.
   Dispatch([&] {
+    Choose(f->DBLookupComboBox2, FLarge);
     searchPage();
     Choose(f->DBLookupComboBox1, FLarge);
   });

@@ -5,6 +5,8 @@
 #include <QTableView>
 #include <QToolButton>
 
+#include <memory>
+
 namespace {
 
 // The grid as the main window has it: one column, no titles, no indicator,
@@ -97,7 +99,9 @@ TEST_F(GridTest, ClicksAndKeysMoveTheDataSet) {
   for (const KeyCase& k :
        {KeyCase{Qt::Key_Up, 2}, KeyCase{Qt::Key_Down, 3}, KeyCase{Qt::Key_End, 4}, KeyCase{Qt::Key_Down, 4},
         KeyCase{Qt::Key_Home, 1}, KeyCase{Qt::Key_Up, 1}, KeyCase{Qt::Key_PageDown, 4}, KeyCase{Qt::Key_PageUp, 1}}) {
-    SCOPED_TRACE(QTest::toString(k.key));
+    // The name is the caller's to free.
+    const std::unique_ptr<char[]> name(QTest::toString(k.key));
+    SCOPED_TRACE(name.get());
     QTest::keyClick(View(), k.key);
     EXPECT_EQ(categories->RecNo(), k.recNo);
     EXPECT_EQ(SelectedRow(), k.recNo - 1);
