@@ -42,7 +42,14 @@ QString TDataSetModel::CellText(int row, int column) const {
   TField* f = ColumnField(column);
   if (!f || row < 0 || row >= DataSet()->RecordCount()) return QString();
   ++FCellsRead;
-  return f->AsStringAt(row);
+  // A row read when it is shown (a keyset cursor's) may fail to read; the
+  // view asks while it paints, where nothing may be thrown: the cell shows
+  // nothing.
+  try {
+    return f->AsStringAt(row);
+  } catch (const Exception&) {
+    return QString();
+  }
 }
 
 int TDataSetModel::CurrentRow() const { return Active() ? DataSet()->RecNo() - 1 : -1; }

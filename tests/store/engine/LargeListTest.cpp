@@ -3,6 +3,7 @@
 // keys; what the windows see of the rows stays as it was.
 #include "StoreFixture.h"
 
+#include "DBGrids.h"
 #include "Sqlite.h"
 
 #include <sqlite3.h>
@@ -184,4 +185,27 @@ TEST_F(StoreTest, RowsAskedForInNoOrderComeInTableOrder) {
     }
     EXPECT_EQ(Titles(d), added);
   }
+}
+
+// A keyset cursor reads a row when it is shown, which can fail; a list shows
+// such a row empty while it paints, and an error where the user acts.
+TEST_F(StoreTest, ARowThatCannotBeReadShowsEmptyInAListAndFailsWhereTheUserActs) {
+  const qint64 cat = AddCategory(QStringLiteral("Posao"));
+  AddEntry(cat, QStringLiteral("Prvi"), QStringLiteral("prvo"));
+  auto* keyset = new TADOTable(&owner);
+  keyset->SetConnection(connection);
+  keyset->SetTableName(QStringLiteral("notes"));
+  auto* source = new TDataSource(&owner);
+  source->SetDataSet(keyset);
+  TDataSetModel model(nullptr);
+  model.SetDataSource(source);
+  model.SetFieldNames({QStringLiteral("Title")});
+  keyset->Open();
+  {
+    TSqlDatabase other(File(), kNotebookPassword, TSqlDatabase::OpenMode::MustExist);
+    other.Exec(QStringLiteral("ALTER TABLE notes RENAME TO notes_away"));
+  }
+  EXPECT_EQ(model.CellText(0, 0), QString());
+  EXPECT_THROW(keyset->Edit(), EDatabaseError);
+  model.SetDataSource(nullptr);
 }
