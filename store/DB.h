@@ -99,8 +99,11 @@ enum class TDataEvent {
 
 // A cursor over rows held as they were read when the dataset opened (a static
 // cursor): its own Post and Delete show at once, changes made elsewhere only
-// after it is opened again. A freshly opened dataset has its first row
-// current; an empty one has none, and every field then reads as empty.
+// after it is opened again. A column a descendant defers (a memo's long text,
+// or every column of a keyset cursor) is read when a row's value is asked
+// for, and shows the row as it is then; a row gone by then shows it empty. A
+// freshly opened dataset has its first row current; an empty one has none,
+// and every field then reads as empty.
 class TDataSet : public TComponent {
   Q_OBJECT
 public:
