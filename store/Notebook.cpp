@@ -17,14 +17,16 @@
 
 namespace {
 
-// A category's entries, and its favourites, by title in the lists' order,
-// with all that a list shows of each but the body: a list is read from its
-// index alone, already in order.
+// The entries of a category; the narrowest index, through which the keys of
+// all entries are read. A category's entries, and its favourites, by title
+// in the lists' order, with all that a list shows of each but the body: a
+// list is read from its index alone, already in order.
 struct Index {
   const char* name;
   const char* sql;
 };
 const Index kIndexes[] = {
+    {"notes_by_category", "CREATE INDEX IF NOT EXISTS notes_by_category ON notes (Cat_id)"},
     {"notes_by_title",
      "CREATE INDEX IF NOT EXISTS notes_by_title ON notes (Cat_id, Title COLLATE SERBIAN, Entered, Favorite)"},
     {"notes_favourites_by_title",

@@ -147,7 +147,8 @@ QStringList Indexes(TSqlDatabase& db) {
   return names;
 }
 
-const QStringList kListIndexes = {QStringLiteral("notes_by_title"), QStringLiteral("notes_favourites_by_title")};
+const QStringList kIndexes = {QStringLiteral("notes_by_category"), QStringLiteral("notes_by_title"),
+                              QStringLiteral("notes_favourites_by_title")};
 
 }  // namespace
 
@@ -156,7 +157,7 @@ const QStringList kListIndexes = {QStringLiteral("notes_by_title"), QStringLiter
 TEST_F(StoreTest, AnOlderNotebookGetsTheListsIndexes) {
   {
     TSqlDatabase db(File(), kNotebookPassword, TSqlDatabase::OpenMode::MustExist);
-    EXPECT_EQ(Indexes(db), kListIndexes) << "a new notebook has them";
+    EXPECT_EQ(Indexes(db), kIndexes) << "a new notebook has them";
   }
   const QString older = folder.filePath(QStringLiteral("older.mdb"));
   {
@@ -179,7 +180,7 @@ TEST_F(StoreTest, AnOlderNotebookGetsTheListsIndexes) {
   TSqlDatabase db(older, kNotebookPassword, TSqlDatabase::OpenMode::MustExist);
   UpgradeNotebook(db);
   UpgradeNotebook(db);
-  EXPECT_EQ(Indexes(db), QStringList{QStringLiteral("notes_by_category")} + kListIndexes);
+  EXPECT_EQ(Indexes(db), kIndexes);
   TSqlStatement titles = db.Prepare(QStringLiteral(
       "SELECT Title FROM notes INDEXED BY notes_by_title WHERE Cat_id = 1 ORDER BY Title COLLATE SERBIAN"));
   QStringList order;
