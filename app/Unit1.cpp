@@ -20,6 +20,7 @@ void RegisterWindowClasses() {
 }
 
 void RunQuery(TADOQuery* query, const QString& sql) {
+  const TBusyCursor busy;
   query->Close();
   query->SQL()->Clear();
   query->SQL()->Add(sql);
@@ -28,6 +29,7 @@ void RunQuery(TADOQuery* query, const QString& sql) {
 
 void RerunQuery(TADOQuery* query) {
   if (query->SQL()->Text().isEmpty()) return;
+  const TBusyCursor busy;
   query->Requery();
 }
 

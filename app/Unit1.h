@@ -29,7 +29,8 @@ inline const QString kApplicationTitle = QStringLiteral("Notarium 1.0");
 void RegisterWindowClasses();
 
 // Runs `sql` as `query`'s new text: closed, the text replaced by the one
-// line, opened on its first row.
+// line, opened on its first row. Reading a list, like running it again,
+// shows the busy pointer.
 void RunQuery(TADOQuery* query, const QString& sql);
 // Runs a list again with its own text, if it has ever been run; a list never
 // filled stays closed. The first row is current afterwards. A run that fails

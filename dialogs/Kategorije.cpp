@@ -26,6 +26,7 @@ void TKategorije::Button1Click(TObject*) {
 // again, so its first category is current afterwards.
 void TKategorije::Button2Click(TObject*) {
   if (DBEdit1->Text().isEmpty() || !Form1->Confirm(4)) return;
+  const TBusyCursor busy;
   ADOTable1->Delete();
   ADOTable1->SetActive(false);
   ADOTable1->SetActive(true);

@@ -700,3 +700,14 @@ IModalHost* TApplication::SetModalHost(IModalHost* host) {
 void TApplication::NotifyFormDestroyed(TCustomForm* form) {
   if (form == FMainForm) FMainForm = nullptr;
 }
+
+TBusyCursor::TBusyCursor() {
+  // Only a program with windows has a pointer.
+  if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  FShown = true;
+}
+
+TBusyCursor::~TBusyCursor() {
+  if (FShown) QApplication::restoreOverrideCursor();
+}

@@ -293,6 +293,19 @@ private:
 
 extern TApplication* Application;
 
+// Shows the busy pointer while it lives, over every window of the program:
+// work the user waits for (reading a long list) says so.
+class TBusyCursor {
+public:
+  TBusyCursor();
+  ~TBusyCursor();
+  TBusyCursor(const TBusyCursor&) = delete;
+  TBusyCursor& operator=(const TBusyCursor&) = delete;
+
+private:
+  bool FShown = false;
+};
+
 // Turns on the desktop's visual styles; the toolkit always draws with them,
 // so the component only has to exist.
 class TXPManifest : public TComponent {

@@ -290,3 +290,27 @@ TEST_F(SearchPage, TheGridAndNavigatorMoveTheCurrentEntry) {
 }
 
 }  // namespace
+
+// Reading a list shows the busy pointer while the list is read, and never
+// leaves it behind, not even when the read fails.
+TEST_F(SearchPage, TheBusyPointerShowsWhileAListIsReadAndGoesAfterwards) {
+  QList<bool> busyWhileReading;
+  TNotifyEvent reading;
+  reading.Name = QStringLiteral("Reading");
+  reading.Fn = [&busyWhileReading](TObject*) {
+    busyWhileReading << (QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor);
+  };
+  Form1->DataSource2->SetOnDataChange(reading);
+  Choose(Form1->DBLookupComboBox1, QStringLiteral("Recepti"));
+  Search(QStringLiteral("luk"));
+  ASSERT_FALSE(busyWhileReading.isEmpty());
+  EXPECT_FALSE(busyWhileReading.contains(false));
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  {
+    TSqlDatabase other(QStringLiteral("db.mdb"), kNotebookPassword, TSqlDatabase::OpenMode::MustExist);
+    other.Exec(QStringLiteral("ALTER TABLE notes RENAME TO notes_away"));
+  }
+  AsUser([this] { Search(QStringLiteral("luk")); });
+  EXPECT_EQ(host.Errors().size(), 1u);
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
