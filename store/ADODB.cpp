@@ -66,10 +66,10 @@ struct TEngineQuery {
   // The same statement with `list` for the "*", the key first.
   QString WithSelectList(const QString& list) const {
     QString s = sql;
-    s.replace(star, kKeyPrefix(table).size() + 1, kKeyPrefix(table) + list);
+    s.replace(star, KeyPrefix(table).size() + 1, KeyPrefix(table) + list);
     return s;
   }
-  static QString kKeyPrefix(const QString& table) {
+  static QString KeyPrefix(const QString& table) {
     return QStringLiteral("%1.rowid AS %2, ").arg(QuoteName(table), kKeyColumn);
   }
 };
@@ -85,7 +85,7 @@ TEngineQuery ToEngineQuery(const QString& jet) {
   if (!q.table.isEmpty()) {
     q.tableOrder = !HasOwnOrder(q.sql);
     q.star = q.sql.indexOf(QLatin1Char('*'));
-    q.sql.replace(q.star, 1, TEngineQuery::kKeyPrefix(q.table) + QLatin1Char('*'));
+    q.sql.replace(q.star, 1, TEngineQuery::KeyPrefix(q.table) + QLatin1Char('*'));
   }
   return q;
 }
