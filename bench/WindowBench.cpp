@@ -13,8 +13,6 @@
 #include "Shell.h"
 
 #include "Dispatch.h"
-#include "EditovanjeZapisa.h"
-#include "Jezik.h"
 #include "Kategorije.h"
 #include "Notebook.h"
 #include "NoviUnos.h"
@@ -348,6 +346,18 @@ void TBench::MeasureWindows() {
   FHost = &host;
   Application->SetTitle(kApplicationTitle);
   Application->CreateForm(Form1);
+  // The window goes while the host that answers its boxes is there, however
+  // the measuring ends: no box of its closing waits for a person.
+  struct TCloseWindow {
+    std::unique_ptr<TStatementLog>& log;
+    ~TCloseWindow() {
+      log.reset();
+      if (!Form1) return;
+      Dispatch([] { Form1->Close(); });
+      delete Form1;
+      Form1 = nullptr;
+    }
+  } closeWindow{FLog};
   Form1->Show();
   Settle();
   FLog = std::make_unique<TStatementLog>(Form1->ADOConnection1->Database().Handle());
@@ -361,13 +371,14 @@ void TBench::MeasureWindows() {
         Choose(f->DBLookupComboBox1, FSmall);
       },
       [&] { Choose(f->DBLookupComboBox1, FLarge); });
+  // The large category is listed from here on, measured or not.
+  if (f->DBLookupComboBox1->Text() != FLarge) Dispatch([&] { Choose(f->DBLookupComboBox1, FLarge); });
   Measure(
       QStringLiteral("navigator: to the last entry"), FRuns, [f] { f->DBNavigator1->BtnClick(nbFirst); },
       [f] { f->DBNavigator1->BtnClick(nbLast); });
   {
-    auto* view = f->DBGrid1->Widget()->findChild<QTableView*>();
-    if (!view && qobject_cast<QTableView*>(f->DBGrid1->Widget()))
-      view = qobject_cast<QTableView*>(f->DBGrid1->Widget());
+    auto* view = qobject_cast<QTableView*>(f->DBGrid1->Widget());
+    if (!view) throw Exception(QStringLiteral("the list is no table view"));
     int middle = f->naslov->RecordCount() / 2;
     Measure(
         QStringLiteral("click an entry in the middle of the list"), FRuns,
@@ -475,12 +486,7 @@ void TBench::MeasureWindows() {
 
   // Deleting the small category, once: the shell deletes it from a copy
   // taken just before.
-  if (!FOnly.isEmpty()) {
-    Form1->Close();
-    delete Form1;
-    Form1 = nullptr;
-    return;
-  }
+  if (!FOnly.isEmpty()) return;
   const QString copy = FFolder.filePath(QStringLiteral("shell-copy.mdb"));
   QFile::remove(copy);
   QFile::copy(FWork, copy);
@@ -569,11 +575,7 @@ void TBench::MeasureWindows() {
       FFigures.push_back(sync);
     }
   }
-  FLog.reset();
   if (!host.Errors().empty()) throw Exception(QStringLiteral("the windows showed an error: ") + host.Errors().front());
-  Form1->Close();
-  delete Form1;
-  Form1 = nullptr;
 }
 
 void TBench::Print(const QString& markdown) const {
@@ -599,6 +601,10 @@ void TBench::Print(const QString& markdown) const {
             .arg(FPeakKb / 1024.0, 0, 'f', 1)
             .arg(kMemoryTargetKb / 1024)
             .arg(FPeakKb >= 0 && FPeakKb <= kMemoryTargetKb ? QStringLiteral("met") : QStringLiteral("not met"));
+  md += QStringLiteral(
+      "\nThe shell's figure is the sum of its own timer over the statements (wall time, or below 5 ms the processor "
+      "time, which it gives to the microsecond); it prints its rows to /dev/null, and paints nothing. Where its part "
+      "is a millisecond or less, the ratio sets the window's painting against a read of one row.\n");
   md += QStringLiteral("\nTargets: every action within %1 ms, start within %2 ms, at most %3 times the shell.\n")
             .arg(kActionTargetMs)
             .arg(kStartTargetMs)
