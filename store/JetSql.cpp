@@ -54,9 +54,37 @@ public:
     return cp;
   }
 
-private:
+protected:
   const unsigned char* p_;
   const unsigned char* end_;
+};
+
+// A text searched for a match: between matches the search skips to the next
+// place where one can begin. Every byte below 0x80 starts a character, and
+// the reader decodes it as itself whatever stands before it, so skipping to
+// one keeps the reading in step.
+class Utf8Text : public Utf8Reader {
+public:
+  using Utf8Reader::Utf8Reader;
+
+  // Moves to the next of the bytes; false when none is left.
+  bool SkipToAny(const std::array<unsigned char, 3>& bytes) {
+    const unsigned char* to = end_;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+      if (!next_[i] || next_[i] < p_) next_[i] = i > 0 && bytes[i] == bytes[i - 1] ? next_[i - 1] : Find(bytes[i]);
+      to = std::min(to, next_[i]);
+    }
+    p_ = to;
+    return p_ < end_;
+  }
+
+private:
+  const unsigned char* Find(unsigned char byte) const {
+    const void* at = std::memchr(p_, byte, std::size_t(end_ - p_));
+    return at ? static_cast<const unsigned char*>(at) : end_;
+  }
+  // Where the next of each byte stands, found once and kept until passed.
+  std::array<const unsigned char*, 3> next_{};
 };
 
 class Utf16Reader {
@@ -72,6 +100,9 @@ public:
     }
     return QChar::isSurrogate(unit) ? kReplacement : unit;
   }
+
+  // Reads on, character by character.
+  bool SkipToAny(const std::array<unsigned char, 3>&) { return true; }
 
 private:
   const char16_t* p_;
@@ -95,6 +126,23 @@ std::u32string CodePoints(const void* data, int size) {
 char32_t Fold(char32_t c) {
   if (c < 0x80) return c >= U'A' && c <= U'Z' ? c + (U'a' - U'A') : c;
   return QChar::toCaseFolded(c);
+}
+
+// For each ASCII character, the first UTF-8 byte of the characters beyond
+// ASCII that fold to it (0xE2 of the Kelvin sign for k, 0xC5 of the long s
+// for s): 0 when there are none, -1 when they begin with different bytes.
+const std::array<int, 0x80>& LeadBytesFoldingTo() {
+  static const auto table = [] {
+    std::array<int, 0x80> t{};
+    for (char32_t c = 0x80; c < 0x20000; ++c) {
+      const char32_t f = Fold(c);
+      if (f >= 0x80) continue;
+      const int lead = static_cast<unsigned char>(QString::fromUcs4(&c, 1).toUtf8().at(0));
+      t[f] = t[f] == 0 || t[f] == lead ? lead : -1;
+    }
+    return t;
+  }();
+  return table;
 }
 
 // ---------------------------------------------------------------------------------------------------------------------
@@ -252,6 +300,18 @@ public:
       segments_.pop_back();
     }
     failures_.resize(segments_.size());
+    // A plain search that starts with an ASCII character can begin only at
+    // that character's own bytes, small or capital, or at the first byte of
+    // a character beyond ASCII that folds to it.
+    if (IsPlainSearch()) {
+      const char32_t first = segments_.front().folded.front();
+      const int lead = first < 0x80 ? LeadBytesFoldingTo()[first] : -1;
+      if (lead >= 0) {
+        const auto small = static_cast<unsigned char>(first);
+        const auto capital = static_cast<unsigned char>(first >= U'a' && first <= U'z' ? first - (U'a' - U'A') : first);
+        firstBytes_ = {{small, capital, lead > 0 ? static_cast<unsigned char>(lead) : capital}};
+      }
+    }
   }
 
   std::optional<char32_t> Escape() const { return escape_; }
@@ -271,6 +331,7 @@ public:
     const std::vector<std::uint32_t>& failure = Failure(0);
     std::size_t j = 0;
     while (!text.AtEnd()) {
+      if (j == 0 && firstBytes_ && !text.SkipToAny(*firstBytes_)) return false;
       const char32_t c = Fold(text.Next());
       ++gComparisons;
       while (j > 0 && needle[j] != c) {
@@ -457,6 +518,8 @@ private:
   bool leadingRun_ = false;
   bool trailingRun_ = false;
   bool matchesNothing_ = false;
+  // The bytes at which a plain search can begin, when it can only begin there.
+  std::optional<std::array<unsigned char, 3>> firstBytes_;
 };
 
 void DeletePattern(void* p) { delete static_cast<LikePattern*>(p); }
@@ -480,7 +543,7 @@ void LikeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   }
   if (!pattern || !text) return;
   const auto matches = [text, textSize](const LikePattern& p) {
-    return p.IsPlainSearch() ? p.MatchesPlainSearch(Utf8Reader(text, textSize)) : p.Matches(CodePoints(text, textSize));
+    return p.IsPlainSearch() ? p.MatchesPlainSearch(Utf8Text(text, textSize)) : p.Matches(CodePoints(text, textSize));
   };
   // The pattern is usually a constant of the statement: compiled once, it is kept with the statement for every row.
   const auto* cached = static_cast<const LikePattern*>(sqlite3_get_auxdata(ctx, 0));

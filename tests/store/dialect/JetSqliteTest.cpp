@@ -356,3 +356,46 @@ TEST_F(JetDialectOnSqlite, MalformedTextsStayMalformed) {
 TEST(RegisterJetDialect, RefusesNoConnection) { EXPECT_EQ(RegisterJetDialect(nullptr), SQLITE_MISUSE); }
 
 }  // namespace
+
+// The search the windows build reads UTF-8 text as the engine hands it over and skips to where a match can begin;
+// it finds what the pattern matcher finds, for letters that other characters fold to (K from the Kelvin sign, s from
+// the long s), capitals, Serbian letters, text around and across the places it skips to, and broken bytes.
+TEST_F(JetDialectOnSqlite, SearchFindsWhatThePatternMatcherFinds) {
+  const QStringList pieces = {
+      QStringLiteral("k"),    QStringLiteral("K"),    QString(QChar(0x212A)), QStringLiteral("s"), QStringLiteral("S"),
+      QString(QChar(0x017F)), QStringLiteral("n"),    QStringLiteral("N"),    QStringLiteral("a"), QStringLiteral("ć"),
+      QStringLiteral("Ć"),    QStringLiteral("č"),    QStringLiteral("ž"),    QStringLiteral(" "), QStringLiteral("na"),
+      QStringLiteral("kuća"), QStringLiteral("KUĆA"), QStringLiteral("1")};
+  std::mt19937 random(20261213);
+  const auto text = [&](int most) {
+    QString t;
+    for (int n = int(random() % (most + 1)); n > 0; --n) t += pieces[int(random() % pieces.size())];
+    return t;
+  };
+  sqlite3_stmt* stmt = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db_, "select like(?1, ?2)", -1, &stmt, nullptr), SQLITE_OK);
+  const auto like = [stmt](const QByteArray& pattern, const QByteArray& value) {
+    sqlite3_reset(stmt);
+    sqlite3_bind_text(stmt, 1, pattern.constData(), int(pattern.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(stmt, 2, value.constData(), int(value.size()), SQLITE_TRANSIENT);
+    EXPECT_EQ(sqlite3_step(stmt), SQLITE_ROW);
+    return sqlite3_column_int(stmt, 0) == 1;
+  };
+  int found = 0;
+  for (int i = 0; i < 4000; ++i) {
+    QString needle = text(3);
+    if (needle.isEmpty()) needle = pieces[i % pieces.size()];
+    const QString pattern = u'%' + EscapeJetLikeText(needle) + u'%';
+    const QString value = text(30);
+    const bool expected = JetLike(pattern, value);
+    found += expected ? 1 : 0;
+    EXPECT_EQ(like(pattern.toUtf8(), value.toUtf8()), expected) << U8(pattern) << " in " << U8(value);
+  }
+  EXPECT_GT(found, 400) << "the cases find something often enough to count";
+  // A broken byte reads as U+FFFD and leaves the characters after it as they are.
+  EXPECT_TRUE(like("%na%", QByteArray("x\xC3na")));
+  EXPECT_TRUE(like("%na%", QByteArray("\xE2\x84na\xC3")));
+  EXPECT_FALSE(like("%na%", QByteArray("n\xC3"
+                                       "a")));
+  sqlite3_finalize(stmt);
+}
