@@ -369,10 +369,10 @@ void TCustomADODataSet::InternalOpen(std::vector<TColumn>& columns, std::vector<
     }
     rows.push_back(std::move(row));
   }
-  // Whatever index the engine read them by: sorting the keys costs less than
-  // having the engine walk the table itself.
+  // Whatever index the engine read them by: sorting the keys (one per row of
+  // the table) costs less than having the engine walk the table itself.
   if (query.tableOrder && key >= 0)
-    std::stable_sort(rows.begin(), rows.end(), [](const TRow& a, const TRow& b) { return a.key < b.key; });
+    std::sort(rows.begin(), rows.end(), [](const TRow& a, const TRow& b) { return a.key < b.key; });
   // Only a complete read replaces what the dataset knows of its columns: a
   // failed one leaves an open dataset as it was.
   FColumnNames = names;
