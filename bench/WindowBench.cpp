@@ -26,7 +26,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QPaintEvent>
+#include <QMouseEvent>
 #include <QProcess>
 #include <QTableView>
 #include <QTemporaryDir>
