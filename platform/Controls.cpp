@@ -258,11 +258,12 @@ int TControl::ColorRole() const { return QPalette::Window; }
 void TControl::ApplyFont() {
   if (!FWidget) return;
   FWidget->setFont(FFont->ToQFont());
+  // The font's colour is the enabled look; a disabled control keeps the
+  // style's greyed text, or it would look as if it could be used.
   QPalette p = FWidget->palette();
   const QColor text = ColorToQColor(FFont->Color());
-  p.setColor(QPalette::WindowText, text);
-  p.setColor(QPalette::Text, text);
-  p.setColor(QPalette::ButtonText, text);
+  for (const auto group : {QPalette::Active, QPalette::Inactive})
+    for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) p.setColor(group, role, text);
   FWidget->setPalette(p);
 }
 

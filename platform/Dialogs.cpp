@@ -75,18 +75,22 @@ private:
 
 std::unique_ptr<IModalHost> MakeDesktopModalHost() { return std::make_unique<DesktopModalHost>(); }
 
-// Every box runs an event loop of its own: a TEventLoopScope for each.
+// Every box runs an event loop of its own, a TEventLoopScope for each, and
+// gives the activation back to the window that had it.
 int MessageBox(const QString& text, const QString& caption, TMsgButtons buttons) {
+  const TModalReturn back;
   TEventLoopScope loop;
   return Application->ModalHost().MessageBox(text, caption, buttons);
 }
 
 void ShowMessage(const QString& text) {
+  const TModalReturn back;
   TEventLoopScope loop;
   Application->ModalHost().Notice(text, Application->Title());
 }
 
 bool InputQuery(const QString& caption, const QString& prompt, QString& value) {
+  const TModalReturn back;
   TEventLoopScope loop;
   return Application->ModalHost().InputQuery(caption, prompt, value);
 }
@@ -94,6 +98,7 @@ bool InputQuery(const QString& caption, const QString& prompt, QString& value) {
 TFontDialog::TFontDialog(TComponent* owner) : TComponent(owner), FFont(std::make_unique<TFont>()) {}
 
 bool TFontDialog::Execute() {
+  const TModalReturn back;
   TEventLoopScope loop;
   return Application->ModalHost().FontDialog(*FFont);
 }
@@ -109,6 +114,7 @@ void TColorDialog::SetCustomColors(TStrings* s) {
 }
 
 bool TColorDialog::Execute() {
+  const TModalReturn back;
   TEventLoopScope loop;
   return Application->ModalHost().ColorDialog(FColor);
 }

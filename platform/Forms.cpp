@@ -588,6 +588,9 @@ int TCustomForm::ShowModal() {
   FModalDone = false;
   FModalResult = mrNone;
   FWidget->setWindowModality(Qt::ApplicationModal);
+  // Gone after the window is hidden: the window that was active before is
+  // active again.
+  const TModalReturn back;
   struct EndModal {
     TCustomForm* form;
     ~EndModal() {
@@ -681,6 +684,7 @@ void TApplication::ProcessMessages() {
 void TApplication::HandleException(std::exception_ptr error) { ShowException(ExceptionMessage(error)); }
 
 void TApplication::ShowException(const QString& message) {
+  const TModalReturn back;
   TEventLoopScope loop;
   FHost->Error(message, FTitle);
 }
@@ -699,6 +703,17 @@ IModalHost* TApplication::SetModalHost(IModalHost* host) {
 
 void TApplication::NotifyFormDestroyed(TCustomForm* form) {
   if (form == FMainForm) FMainForm = nullptr;
+}
+
+TModalReturn::TModalReturn() {
+  if (qobject_cast<QApplication*>(QCoreApplication::instance())) FPrevious = QApplication::activeWindow();
+}
+
+TModalReturn::~TModalReturn() {
+  QWidget* previous = FPrevious.data();
+  if (!previous || !previous->isVisible() || previous->isMinimized()) return;
+  if (QApplication::activeWindow() == previous) return;
+  previous->activateWindow();
 }
 
 TBusyCursor::TBusyCursor() {

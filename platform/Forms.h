@@ -306,6 +306,21 @@ private:
   bool FShown = false;
 };
 
+// Lives as long as a modal box or window is up. When it goes, the window that
+// was active before it is made active again, whatever the answer and however
+// the box or window went away: a window manager may leave the focus nowhere
+// when a transient window closes, and the keys would go nowhere with it.
+class TModalReturn {
+public:
+  TModalReturn();
+  ~TModalReturn();
+  TModalReturn(const TModalReturn&) = delete;
+  TModalReturn& operator=(const TModalReturn&) = delete;
+
+private:
+  QPointer<QWidget> FPrevious;
+};
+
 // Turns on the desktop's visual styles; the toolkit always draws with them,
 // so the component only has to exist.
 class TXPManifest : public TComponent {

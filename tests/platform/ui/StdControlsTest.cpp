@@ -237,6 +237,40 @@ end)"),
   EXPECT_EQ(button->Caption(), QStringLiteral("&Dodaj"));
 }
 
+// A font colour given to a control (every window's definition gives one) is
+// its enabled look only: disabled, its text is the style's greyed text.
+TEST_F(StdControlsTest, AFontColourLeavesTheDisabledLookToTheStyle) {
+  auto form = BuildForm(QStringLiteral(R"(object F: TForm
+  Font.Color = clWindowText
+  object Button1: TButton
+    Caption = 'Dodaj'
+    Enabled = False
+  end
+  object Edit1: TEdit
+    Enabled = False
+  end
+  object Label1: TLabel
+    Caption = 'Naslov:'
+    Font.Color = clRed
+  end
+end)"));
+  form->Show();
+  Process();
+  const struct {
+    const char* name;
+    QPalette::ColorRole role;
+  } rows[] = {{"Button1", QPalette::ButtonText}, {"Edit1", QPalette::Text}, {"Label1", QPalette::WindowText}};
+  for (const auto& r : rows) {
+    QWidget* w = Find<TControl>(form.get(), r.name)->Widget();
+    const QPalette standard = QApplication::palette(w);
+    EXPECT_EQ(w->palette().color(QPalette::Disabled, r.role), standard.color(QPalette::Disabled, r.role)) << r.name;
+    EXPECT_NE(w->palette().color(QPalette::Disabled, r.role), w->palette().color(QPalette::Active, r.role))
+        << r.name << ": disabled text looks different from enabled text";
+  }
+  EXPECT_EQ(Find<TControl>(form.get(), "Label1")->Widget()->palette().color(QPalette::Active, QPalette::WindowText),
+            QColor(Qt::red));
+}
+
 TEST_F(StdControlsTest, CheckBoxCheckedRunsOnClickButNotWhileLoading) {
   int clicks = 0;
   auto form = BuildForm(QStringLiteral(R"(object F: TForm
