@@ -1,5 +1,7 @@
 #include "Messages.h"
 
+#include "Sqlite.h"
+
 #include <array>
 
 namespace {
@@ -41,4 +43,60 @@ QString MessageText(int number, int language) {
     case 2: return QString::fromUtf16(m.english);
     default: return {};
   }
+}
+
+namespace {
+
+constexpr std::array<TMessage, 9> kNotes{{
+    {u"Biće izbrisani kategorija „%1“ i svi njeni zapisi (%2).",
+     u"The category \"%1\" and all its entries (%2) will be deleted."},
+    {u"Bilježnica %1 ne postoji.\nNapraviti novu, praznu bilježnicu na tom mjestu?",
+     u"The notebook %1 does not exist.\nCreate a new, empty notebook there?"},
+    {u"Nema kategorija: dodajte ih sa F9", u"No categories yet: add them with F9"},
+    {u"Bilježnicu trenutno koristi drugi program, pa izmjena nije sačuvana. Zatvorite taj program i pokušajte ponovo.",
+     u"Another program is using the notebook, so the change was not saved. Close that program and try again."},
+    {u"Na disku nema mjesta, pa izmjena nije sačuvana. Oslobodite prostor na disku i pokušajte ponovo.",
+     u"The disk is full, so the change was not saved. Free some space on the disk and try again."},
+    {u"U bilježnicu se ne može pisati, pa izmjena nije sačuvana. Dozvolite pisanje u fajl bilježnice i njegov folder, "
+     u"pa pokušajte ponovo.",
+     u"The notebook cannot be written to, so the change was not saved. Allow writing to the notebook's file and its "
+     u"folder, then try again."},
+    {u"Bilježnica ne prihvata ovu vrijednost (na primjer naziv ili naslov duži od 255 znakova). Ispravite je i "
+     u"pokušajte ponovo.",
+     u"The notebook does not accept this value (for example a name or title longer than 255 characters). Correct it "
+     u"and try again."},
+    {u"Bilježnica se ne može pročitati ili upisati zbog greške diska. Provjerite disk i pokušajte ponovo.",
+     u"The notebook cannot be read or written because of a disk error. Check the disk and try again."},
+    {u"Fajl bilježnice je obrisan ili zamijenjen dok je program radio, pa izmjena nije sačuvana. Ono što je ranije "
+     u"sačuvano ostaje u tom fajlu; ponovo pokrenite program.",
+     u"The notebook's file was deleted or replaced while the program was running, so the change was not saved. "
+     u"What was saved before stays in that file; start the program again."},
+}};
+
+}  // namespace
+
+QString NoteText(TNote note, int language) {
+  const TMessage& m = kNotes[static_cast<size_t>(note)];
+  return QString::fromUtf16(language == kEnglish ? m.english : m.serbian);
+}
+
+QString UserErrorText(std::exception_ptr error, int language) {
+  const QString own = ExceptionMessage(error);
+  try {
+    if (error) std::rethrow_exception(error);
+  } catch (const EDatabaseError& e) {
+    TNote note;
+    switch (e.Kind()) {
+      case TDbFailure::Locked: note = TNote::Locked; break;
+      case TDbFailure::Full: note = TNote::Full; break;
+      case TDbFailure::ReadOnly: note = TNote::ReadOnly; break;
+      case TDbFailure::Refused: note = TNote::Refused; break;
+      case TDbFailure::DiskError: note = TNote::DiskError; break;
+      case TDbFailure::Gone: note = TNote::Gone; break;
+      default: return own;
+    }
+    return NoteText(note, language) + QStringLiteral("\n\n") + own;
+  } catch (...) {
+  }
+  return own;
 }

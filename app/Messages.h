@@ -5,6 +5,36 @@
 
 #include <QString>
 
+#include <exception>
+
 // Message `number` (1 to 15) in `language` (1 Serbian, 2 English); any other
 // number or language gives the empty text.
 QString MessageText(int number, int language);
+
+// The languages of the interface, by index.
+inline constexpr int kSerbian = 1;
+inline constexpr int kEnglish = 2;
+
+// The program's own texts beside the message table: what a warning adds,
+// what a start without a notebook offers, what an empty list of categories
+// says, and failures the user can do something about, told plainly.
+enum class TNote {
+  CategoryGoes,     // %1 the category, %2 how many entries go with it
+  NotebookMissing,  // %1 the notebook's file
+  NoCategories,
+  Locked,
+  Full,
+  ReadOnly,
+  Refused,
+  DiskError,
+  Gone,
+};
+// The note in `language`; Serbian for any language but English.
+QString NoteText(TNote note, int language);
+
+// What the error box says for `error` in `language`: a failure of the
+// notebook that the user can do something about (another program holds it,
+// a full disk, a notebook that may not be written, a value it refuses, a
+// failing disk, a file gone) in plain words, with the engine's own text and
+// the file on the line below; any other error in its own text.
+QString UserErrorText(std::exception_ptr error, int language);

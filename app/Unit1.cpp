@@ -1,6 +1,7 @@
 #include "Unit1.h"
 
 #include "Dialogs.h"
+#include "Dispatch.h"
 #include "EditovanjeZapisa.h"
 #include "JetSql.h"
 #include "Jezik.h"
@@ -8,6 +9,11 @@
 #include "Messages.h"
 #include "Notebook.h"
 #include "NoviUnos.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QPointer>
+#include <QScopeGuard>
 
 #include <functional>
 
@@ -65,13 +71,47 @@ void ShowBanner(TImage* image, const QString& path) {
 // window loads; the main window is always the first.
 TForm1::TForm1(TComponent* owner) : TForm(owner) {
   RegisterWindowClasses();
-  LoadDefinition(QStringLiteral(":/forms/Form1.def"));
+  {
+    // A notebook that is not there is offered to be made when the window is
+    // first active, in the language its settings give; every other failure
+    // of the load is shown as it comes.
+    const TExceptionHandler shown = SetExceptionHandler(nullptr);
+    SetExceptionHandler([this, shown](std::exception_ptr error) {
+      try {
+        std::rethrow_exception(error);
+      } catch (const EDatabaseError& e) {
+        if (e.Kind() == TDbFailure::Missing) {
+          FNotebookMissing = true;
+          return;
+        }
+      } catch (...) {
+      }
+      if (shown) shown(error);
+    });
+    const auto restore = qScopeGuard([shown] { SetExceptionHandler(shown); });
+    LoadDefinition(QStringLiteral(":/forms/Form1.def"));
+  }
   if (ADOConnection1->Connected()) UpgradeNotebook(ADOConnection1->Database());
+  // The error box speaks the interface's language where the user can do
+  // something about a failure.
+  if (Application)
+    Application->SetErrorText([language = QPointer<TlgLang>(lgLang1)](std::exception_ptr error) {
+      return language ? UserErrorText(error, language->ActiveLanguage()) : ExceptionMessage(error);
+    });
+  for (TDataSource* source : {DataSource2, DataSource3}) {
+    const TNotifyEvent update{[this, source](TObject*) {
+                                source == DataSource2 ? UpdateSearchButtons() : UpdateFavouriteButtons();
+                              },
+                              QStringLiteral("UpdateButtons")};
+    source->SetOnDataChange(update);
+    source->SetOnStateChange(update);
+  }
   SetCaption(kApplicationTitle);
   // Both headers show the same banner: it is decoded once.
   ShowBanner(Image2, kBannerPath);
   Image1->Picture()->Assign(Image2->Picture());
   NameListsForScreenReaders();
+  HintWhereCategoriesAreMissing();
 }
 
 // The lists have no caption of their own: a screen reader announces each by
@@ -83,6 +123,14 @@ void TForm1::NameListsForScreenReaders() {
   DBMemo2->Widget()->setAccessibleName(DBEdit4->Text());
 }
 
+void TForm1::HintWhereCategoriesAreMissing() {
+  for (TDBLookupComboBox* chooser : {DBLookupComboBox1, DBLookupComboBox2}) {
+    TDataSet* categories = chooser->ListSource() ? chooser->ListSource()->DataSet() : nullptr;
+    const bool none = !categories || !categories->Active() || categories->IsEmpty();
+    chooser->ComboBox()->setPlaceholderText(none ? Note(TNote::NoCategories) : QString());
+  }
+}
+
 QString TForm1::AboutText() { return QStringLiteral("Notarium 1.0\nThe Notarium developers\nDecember 2026"); }
 
 // --- The message table ----------------------------------------------------------------
@@ -90,6 +138,13 @@ QString TForm1::AboutText() { return QStringLiteral("Notarium 1.0\nThe Notarium 
 QString TForm1::Message(int number) const { return MessageText(number, lgLang1->ActiveLanguage()); }
 
 bool TForm1::Confirm(int number) const { return MessageBox(Message(number), Message(2), TMsgButtons::YesNo) == mrYes; }
+
+bool TForm1::ConfirmDestructive(int number, const QString& detail) const {
+  const QString text = detail.isEmpty() ? Message(number) : Message(number) + QStringLiteral("\n\n") + detail;
+  return MessageBox(text, Message(2), TMsgButtons::YesNo, mrNo) == mrYes;
+}
+
+QString TForm1::Note(TNote note) const { return NoteText(note, lgLang1->ActiveLanguage()); }
 
 int TForm1::ConfirmOrCancel(int number) const {
   return MessageBox(Message(number), Message(2), TMsgButtons::YesNoCancel);
@@ -110,6 +165,43 @@ void TForm1::FormActivate(TObject*) {
   if (Edit2->Text() != QLatin1String("1") && Edit2->Text() != QLatin1String("2")) Edit2->SetText(QStringLiteral("1"));
   lgLang1->SetActLang(Edit2->Text().toInt());
   NameListsForScreenReaders();
+  HintWhereCategoriesAreMissing();
+  if (FNotebookMissing) OfferNewNotebook();
+}
+
+// Yes makes the notebook exactly as the notebook tool's create does, and the
+// window opens its categories; No leaves the window without data.
+void TForm1::OfferNewNotebook() {
+  FNotebookMissing = false;
+  const QString path = ADOConnection1->FileName();
+  if (MessageBox(NoteText(TNote::NotebookMissing, lgLang1->ActiveLanguage()).arg(QDir::toNativeSeparators(path)),
+                 Message(2), TMsgButtons::YesNo) != mrYes)
+    return;
+  CreateNotebook(path);
+  ADOConnection1->Open();
+  ADOTable1->Open();
+  ADOTable2->Open();
+  HintWhereCategoriesAreMissing();
+}
+
+void TForm1::CategoriesChanged() {
+  if (!ADOConnection1->Connected()) return;
+  for (TADOTable* table : {ADOTable1, ADOTable2}) {
+    table->SetActive(false);
+    table->SetActive(true);
+  }
+  const struct {
+    TDBLookupComboBox* chooser;
+    TADOQuery* list;
+    TDBText* name;
+  } pages[] = {{DBLookupComboBox1, naslov, DBText2}, {DBLookupComboBox2, ADOQuery1, DBText6}};
+  for (const auto& page : pages) {
+    if (!page.chooser->Text().isEmpty() || page.list->SQL()->Text().isEmpty()) continue;
+    page.list->Close();
+    page.list->SQL()->Clear();
+    page.name->SetVisible(false);
+  }
+  HintWhereCategoriesAreMissing();
 }
 
 void TForm1::JezikLanguage1Click(TObject*) { RunDialog(Jezik); }
@@ -154,29 +246,45 @@ void TForm1::Button1Click(TObject*) {
                        DBEdit1->Text() + QStringLiteral(" order by Title"));
 }
 
+namespace {
+
+// Whether a list has a current entry to act on: an entry without a title is
+// one too.
+bool HasEntry(const TDataSet* list) { return list->Active() && !list->IsEmpty(); }
+
+}  // namespace
+
+// A move the user makes in the list itself keeps the focus there, so the
+// arrow keys walk the list; a pick in the chooser, a navigator button or a
+// re-run puts it in the pane, to read.
 void TForm1::DBEdit3Change(TObject*) {
-  const bool any = !DBEdit3->Text().isEmpty();
-  SpeedButton1->SetEnabled(any);
-  SpeedButton2->SetEnabled(any);
-  SpeedButton4->SetEnabled(any);
+  UpdateSearchButtons();
   DBMemo1->Widget()->setAccessibleName(DBEdit3->Text());
+  if (DBGrid1->MovingByUser()) return;
   if (TabSheet1->Showing() && DBMemo1->CanFocus()) DBMemo1->SetFocus();
 }
 
+void TForm1::UpdateSearchButtons() {
+  const bool any = HasEntry(naslov);
+  SpeedButton1->SetEnabled(any);
+  SpeedButton2->SetEnabled(any);
+  SpeedButton4->SetEnabled(any);
+}
+
 void TForm1::SpeedButton1Click(TObject*) {
-  if (DBEdit3->Text().isEmpty() || !Confirm(3)) return;
+  if (!HasEntry(naslov) || !Confirm(3)) return;
   StoreField(naslov, QStringLiteral("Favorite"), [](TField* f) { f->SetAsInteger(1); });
   RerunQuery(ADOQuery1);
 }
 
 void TForm1::SpeedButton2Click(TObject*) {
-  if (DBEdit3->Text().isEmpty() || !Confirm(8)) return;
+  if (!HasEntry(naslov) || !ConfirmDestructive(8)) return;
   naslov->Delete();
   RerunQuery(ADOQuery1);
 }
 
 void TForm1::SpeedButton4Click(TObject*) {
-  if (DBEdit3->Text().isEmpty()) return;
+  if (!HasEntry(naslov)) return;
   QString title;
   if (!AskText(11, 12, title) || title.isEmpty()) return;
   StoreField(naslov, QStringLiteral("Title"), [&title](TField* f) { f->SetAsString(title); });
@@ -185,7 +293,7 @@ void TForm1::SpeedButton4Click(TObject*) {
 
 // The dialog gets the pane's text as it stands, unmodified.
 void TForm1::Editujzapis1Click(TObject*) {
-  if (DBEdit3->Text().isEmpty()) return;
+  if (!HasEntry(naslov)) return;
   RunDialog(EditovanjeZapisa, [this](TEditovanjeZapisa& dialog) {
     dialog.Memo1->SetText(DBMemo1->Text());
     dialog.Memo1->SetModified(false);
@@ -213,15 +321,18 @@ void TForm1::Button2Click(TObject*) {
 }
 
 void TForm1::DBEdit4Change(TObject*) {
-  SpeedButton5->SetEnabled(!DBEdit4->Text().isEmpty());
+  UpdateFavouriteButtons();
   DBMemo2->Widget()->setAccessibleName(DBEdit4->Text());
+  if (DBGrid2->MovingByUser()) return;
   if (TabSheet2->Showing() && DBMemo2->CanFocus()) DBMemo2->SetFocus();
 }
+
+void TForm1::UpdateFavouriteButtons() { SpeedButton5->SetEnabled(HasEntry(ADOQuery1)); }
 
 // The list is run again whatever the answer, so the first favourite becomes
 // current either way.
 void TForm1::SpeedButton5Click(TObject*) {
-  if (!DBEdit4->Text().isEmpty() && Confirm(14)) {
+  if (HasEntry(ADOQuery1) && ConfirmDestructive(14)) {
     StoreField(ADOQuery1, QStringLiteral("Favorite"), [](TField* f) { f->SetAsInteger(0); });
   }
   RerunQuery(ADOQuery1);

@@ -9,6 +9,7 @@
 #include "DBCtrls.h"
 #include "DBGrids.h"
 #include "ExtCtrls.h"
+#include "Messages.h"
 #include "Forms.h"
 #include "Menus.h"
 #include "StdCtrls.h"
@@ -62,6 +63,18 @@ public:
   // A confirmation: message `number`, captioned with message 2, Yes and No;
   // true for Yes.
   bool Confirm(int number) const;
+  // The same for a command that destroys something: `detail`, when given,
+  // follows the message after a blank line, and No is the button Enter
+  // presses.
+  bool ConfirmDestructive(int number, const QString& detail = QString()) const;
+  // One of the program's own texts in the interface's language.
+  QString Note(TNote note) const;
+
+  // The categories have changed: both pages' choosers read them again, each
+  // keeping its choice while a category of that name is left. A page whose
+  // category is gone is emptied, so that it never offers to change entries
+  // that are no longer there.
+  void CategoriesChanged();
   // The same with Yes, No and Cancel; closing the box counts as Cancel.
   // Returns mrYes, mrNo or mrCancel.
   int ConfirmOrCancel(int number) const;
@@ -156,6 +169,16 @@ public slots:
 
 private:
   void NameListsForScreenReaders();
+  // A chooser with no category to offer says how categories are added.
+  void HintWhereCategoriesAreMissing();
+  // The tool buttons of a page act on the current entry of its list,
+  // whatever its title: they are enabled exactly when the list has one.
+  void UpdateSearchButtons();
+  void UpdateFavouriteButtons();
+  // Started where no notebook is, the window offers to make an empty one
+  // there, once, in the interface's language.
+  void OfferNewNotebook();
+  bool FNotebookMissing = false;
 };
 
 // The main window, for the dialogs to reach it.

@@ -29,6 +29,11 @@ public slots:
   void Button2Click(TObject* Sender);
   void Button3Click(TObject* Sender);
   void Button4Click(TObject* Sender);
+  void Edit1KeyPress(TObject* Sender, QChar& Key);
+
+private:
+  // What goes with the current category: its name and how many entries.
+  QString WhatDeleteRemoves() const;
 };
 
 // The categories dialog while it is open.

@@ -6,15 +6,32 @@
 #include <QApplication>
 #include <QColorDialog>
 #include <QFontDialog>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
 
 namespace {
 
+// A box is at least wide enough for its caption in the window manager's title
+// bar: the caption in a bold face, beside room for the bar's icon and its
+// three buttons. Without it a box of a short text cuts its own caption.
+void FitCaption(QMessageBox& box) {
+  QFont bold = box.font();
+  bold.setBold(true);
+  const QFontMetrics metrics(bold);
+  const int bar = metrics.height() + 8;
+  const int width = metrics.horizontalAdvance(box.windowTitle()) + 5 * bar;
+  if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(), 0, 1,
+                  grid->columnCount());
+}
+
 class DesktopModalHost : public IModalHost {
 public:
-  int MessageBox(const QString& text, const QString& caption, TMsgButtons buttons) override {
+  int MessageBox(const QString& text, const QString& caption, TMsgButtons buttons, int defaultButton) override {
     QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::NoButton, ActiveWindow());
     switch (buttons) {
       case TMsgButtons::OK: box.setStandardButtons(QMessageBox::Ok); break;
@@ -27,6 +44,13 @@ public:
         box.setEscapeButton(QMessageBox::Cancel);
         break;
     }
+    switch (defaultButton) {
+      case mrYes: box.setDefaultButton(QMessageBox::Yes); break;
+      case mrNo: box.setDefaultButton(QMessageBox::No); break;
+      case mrCancel: box.setDefaultButton(QMessageBox::Cancel); break;
+      default: break;
+    }
+    FitCaption(box);
     box.exec();
     QAbstractButton* clicked = box.clickedButton();
     const auto b = clicked ? box.standardButton(clicked) : QMessageBox::NoButton;
@@ -39,10 +63,12 @@ public:
   }
   void Notice(const QString& text, const QString& caption) override {
     QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok, ActiveWindow());
+    FitCaption(box);
     box.exec();
   }
   void Error(const QString& text, const QString& caption) override {
     QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok, ActiveWindow());
+    FitCaption(box);
     box.exec();
   }
   bool InputQuery(const QString& caption, const QString& prompt, QString& value) override {
@@ -51,11 +77,26 @@ public:
     if (ok) value = v;
     return ok;
   }
+  // The dialog opens on the font the text shows now: a font that is not
+  // installed is shown by another family, which is what the user sees and
+  // picks from. OK without a change leaves the font as it was, its name too.
   bool FontDialog(TFont& font) override {
-    bool ok = false;
-    const QFont chosen = QFontDialog::getFont(&ok, font.ToQFont(), ActiveWindow());
-    if (ok) font.FromQFont(chosen);
-    return ok;
+    const QFont asGiven = font.ToQFont();
+    const QFontInfo shown(asGiven);
+    QFont preset(shown.family());
+    preset.setPointSizeF(shown.pointSizeF());
+    preset.setStyleName(shown.styleName());
+    preset.setBold(shown.bold());
+    preset.setItalic(shown.italic());
+    preset.setUnderline(asGiven.underline());
+    preset.setStrikeOut(asGiven.strikeOut());
+    QFontDialog dialog(preset, ActiveWindow());
+    const QFont before = dialog.currentFont();
+    if (dialog.exec() != QDialog::Accepted) return false;
+    const QFont chosen = dialog.selectedFont();
+    if (SameLook(chosen, before)) return false;
+    font.FromQFont(chosen);
+    return true;
   }
   bool ColorDialog(TColor& color) override {
     const QColor c = QColorDialog::getColor(ColorToQColor(color), ActiveWindow());
@@ -69,6 +110,11 @@ public:
 
 private:
   static QWidget* ActiveWindow() { return QApplication::activeWindow(); }
+  static bool SameLook(const QFont& a, const QFont& b) {
+    return a.family() == b.family() && a.bold() == b.bold() && a.italic() == b.italic() &&
+           a.underline() == b.underline() && a.strikeOut() == b.strikeOut() &&
+           qFuzzyCompare(a.pointSizeF(), b.pointSizeF());
+  }
 };
 
 }  // namespace
@@ -77,10 +123,10 @@ std::unique_ptr<IModalHost> MakeDesktopModalHost() { return std::make_unique<Des
 
 // Every box runs an event loop of its own, a TEventLoopScope for each, and
 // gives the activation back to the window that had it.
-int MessageBox(const QString& text, const QString& caption, TMsgButtons buttons) {
+int MessageBox(const QString& text, const QString& caption, TMsgButtons buttons, int defaultButton) {
   const TModalReturn back;
   TEventLoopScope loop;
-  return Application->ModalHost().MessageBox(text, caption, buttons);
+  return Application->ModalHost().MessageBox(text, caption, buttons, defaultButton);
 }
 
 void ShowMessage(const QString& text) {

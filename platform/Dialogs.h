@@ -19,7 +19,9 @@ public:
   virtual ~IModalHost() = default;
   // A box without an icon; returns mrOk, mrYes, mrNo or mrCancel. Closing a
   // box that has a Cancel button counts as Cancel, one without as No.
-  virtual int MessageBox(const QString& text, const QString& caption, TMsgButtons buttons) = 0;
+  // `defaultButton` (mrYes, mrNo or mrCancel) is the one Enter presses; with
+  // mrNone it is the first.
+  virtual int MessageBox(const QString& text, const QString& caption, TMsgButtons buttons, int defaultButton) = 0;
   virtual void Notice(const QString& text, const QString& caption) = 0;
   virtual void Error(const QString& text, const QString& caption) = 0;
   // Returns true for OK; `value` holds the field's text then.
@@ -34,7 +36,9 @@ public:
 std::unique_ptr<IModalHost> MakeDesktopModalHost();
 
 // A confirmation: `text` with `caption`, Yes and No (or Yes, No and Cancel).
-int MessageBox(const QString& text, const QString& caption, TMsgButtons buttons);
+// Enter presses `defaultButton`, or the first button. A question whose Yes
+// destroys something makes No the default, so that Enter alone never does.
+int MessageBox(const QString& text, const QString& caption, TMsgButtons buttons, int defaultButton = 0);
 // A notice: the text with the application title as caption and an OK button.
 void ShowMessage(const QString& text);
 // The one-line input box; the field starts with `value`.

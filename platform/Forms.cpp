@@ -558,8 +558,16 @@ bool TCustomForm::CloseQuery() {
   return canClose;
 }
 
+// The close goes on whatever the close handler meets: its error is shown, and
+// a window never refuses to close because its tidying up failed.
 void TCustomForm::DoClose(TCloseAction& action) {
-  if (FOnClose) FOnClose(this, action);
+  if (!FOnClose) return;
+  TEventLoopScope shownAtOnce;
+  try {
+    FOnClose(this, action);
+  } catch (...) {
+    HandleCurrentException();
+  }
 }
 
 void TCustomForm::Close() {
@@ -681,7 +689,9 @@ void TApplication::ProcessMessages() {
   QCoreApplication::processEvents();
 }
 
-void TApplication::HandleException(std::exception_ptr error) { ShowException(ExceptionMessage(error)); }
+void TApplication::HandleException(std::exception_ptr error) {
+  ShowException(FErrorText ? FErrorText(error) : ExceptionMessage(error));
+}
 
 void TApplication::ShowException(const QString& message) {
   const TModalReturn back;

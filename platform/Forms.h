@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <exception>
+#include <functional>
 #include <memory>
 
 class QKeyEvent;
@@ -270,6 +271,11 @@ public:
   // without text gives an empty box), captioned with the title.
   void HandleException(std::exception_ptr error);
   void ShowException(const QString& message);
+  // What the error display says for an error: by default the error's own
+  // text. The program gives failures a user can do something about a plain
+  // text in the interface's language.
+  using TErrorText = std::function<QString(std::exception_ptr)>;
+  void SetErrorText(TErrorText text) { FErrorText = std::move(text); }
 
   // Brings the main window back after a restore command from a second start.
   void Restore();
@@ -289,6 +295,7 @@ private:
   bool FTerminated = false;
   std::unique_ptr<IModalHost> FDefaultHost;
   IModalHost* FHost = nullptr;
+  TErrorText FErrorText;
 };
 
 extern TApplication* Application;

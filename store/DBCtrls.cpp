@@ -272,6 +272,11 @@ int TDBLookupListBox::SelectedRow() const {
   return rows.isEmpty() ? -1 : rows.first().row();
 }
 
+void TDBLookupListBox::SetAlwaysShowCurrent(bool v) {
+  FAlwaysShowCurrent = v;
+  Follow();
+}
+
 void TDBLookupListBox::MoveTo(const std::function<void(TDataSet*)>& move) {
   if (TDataSet* d = ListDataSet()) Dispatch([&] { move(d); });
   Follow();
@@ -280,7 +285,7 @@ void TDBLookupListBox::MoveTo(const std::function<void(TDataSet*)>& move) {
 void TDBLookupListBox::Follow() {
   if (Destroying()) return;
   const int row = FModel->CurrentRow();
-  if (!FFollowing || row < 0 || row >= FModel->rowCount()) {
+  if ((!FFollowing && !FAlwaysShowCurrent) || row < 0 || row >= FModel->rowCount()) {
     FList->selectionModel()->clear();
     return;
   }

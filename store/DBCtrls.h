@@ -244,6 +244,10 @@ public:
   class QListView* ListView() const;
   // The highlighted item; -1 when none is.
   int SelectedRow() const;
+  // By default an item is highlighted once the user has picked one. Set, the
+  // current row is always highlighted: where a command acts on the current
+  // row, the user sees which one it is before giving it.
+  void SetAlwaysShowCurrent(bool v);
 
 protected:
   void ListEvent(TDataEvent event) override;
@@ -254,6 +258,7 @@ private:
   void Follow();
   TLookupListView* FList;
   bool FFollowing = false;
+  bool FAlwaysShowCurrent = false;
 };
 
 // Buttons that move a dataset's cursor (and, when shown, insert, delete,

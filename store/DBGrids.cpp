@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPalette>
+#include <QScopedValueRollback>
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QTableView>
@@ -402,7 +403,10 @@ void TDBGrid::FollowCurrentRow() {
 void TDBGrid::MoveTo(const std::function<void(TDataSet*)>& move) {
   // A move can fail (a pending edit that does not post): the error is shown
   // and the view goes back to the row the dataset is on.
-  if (FModel->Active()) Dispatch([&] { move(FModel->DataSet()); });
+  {
+    const QScopedValueRollback moving(FMovingByUser, true);
+    if (FModel->Active()) Dispatch([&] { move(FModel->DataSet()); });
+  }
   FollowCurrentRow();
 }
 

@@ -192,6 +192,11 @@ public:
   // Re-reads the columns into the model and the view.
   void ColumnsChanged();
 
+  // Whether the dataset is being moved by the user in this grid, with a key
+  // or a click, at this moment: what the move sets off can tell that the
+  // user is walking the list.
+  bool MovingByUser() const { return FMovingByUser; }
+
 protected:
   int ColorRole() const override;
   bool DefaultParentColor() const override { return false; }
@@ -213,6 +218,7 @@ private:
   TDBGridOptions FOptions = TDBGridOptions(dgEditing | dgTitles | dgIndicator | dgColumnResize | dgColLines |
                                            dgRowLines | dgTabs | dgConfirmDelete | dgCancelOnExit);
   bool FReadOnly = false;
+  bool FMovingByUser = false;
   bool FSizing = false;
   TNotifyEvent FOnCellClick;
 };

@@ -172,7 +172,8 @@ TSqlDatabase::TSqlDatabase(const QString& path, const QString& password, OpenMod
     : FPath(QFileInfo(path).absoluteFilePath()) {
   const QFileInfo info(FPath);
   if (mode != OpenMode::Create && !info.exists())
-    throw EDatabaseError(QStringLiteral("The notebook %1 does not exist.").arg(FPath));
+    throw EDatabaseError(QStringLiteral("The notebook %1 does not exist.").arg(FPath), SQLITE_CANTOPEN,
+                         TDbFailure::Missing);
   if (mode != OpenMode::Create && !info.isFile())
     throw EDatabaseError(QStringLiteral("%1 is not a notebook: it is not a file.").arg(FPath));
   const int access = mode == OpenMode::ReadOnly ? SQLITE_OPEN_READONLY
@@ -226,8 +227,25 @@ TSqlDatabase::~TSqlDatabase() {
 
 QString TSqlDatabase::ErrorText() const { return QString::fromUtf8(sqlite3_errmsg(FDb)); }
 
+TDbFailure FailureOfCode(int code) {
+  switch (code & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: return TDbFailure::Locked;
+    case SQLITE_FULL: return TDbFailure::Full;
+    case SQLITE_READONLY: return code == SQLITE_READONLY_DBMOVED ? TDbFailure::Gone : TDbFailure::ReadOnly;
+    case SQLITE_PERM: return TDbFailure::ReadOnly;
+    case SQLITE_CONSTRAINT:
+    case SQLITE_TOOBIG:
+    case SQLITE_MISMATCH: return TDbFailure::Refused;
+    case SQLITE_IOERR: return TDbFailure::DiskError;
+    case SQLITE_CANTOPEN: return TDbFailure::Gone;
+    default: return TDbFailure::Other;
+  }
+}
+
 EDatabaseError TSqlDatabase::Failure(const QString& engineText) const {
-  return EDatabaseError(QStringLiteral("%1 (notebook %2)").arg(engineText, FPath));
+  const int code = FDb ? sqlite3_extended_errcode(FDb) : 0;
+  return EDatabaseError(QStringLiteral("%1 (notebook %2)").arg(engineText, FPath), code, FailureOfCode(code));
 }
 
 void TSqlDatabase::Check(int rc) const {

@@ -11,11 +11,31 @@
 struct sqlite3;
 struct sqlite3_stmt;
 
+// What kind of failure a notebook met, where the user can do something about
+// it: another program holds the notebook, the disk is full, the notebook may
+// not be written, it refuses a value, the disk failed, the file is missing,
+// or it was deleted or replaced while it was open.
+enum class TDbFailure { Other, Missing, Locked, Full, ReadOnly, Refused, DiskError, Gone };
+
 // A failure of the notes database: the engine's message, or ours for a file
-// that is missing, locked with another password or not a notebook.
+// that is missing, locked with another password or not a notebook. An
+// engine's failure carries its extended result code beside its text.
 class EDatabaseError : public Exception {
-  using Exception::Exception;
+public:
+  explicit EDatabaseError(QString message, int code = 0, TDbFailure kind = TDbFailure::Other)
+      : Exception(std::move(message)), FCode(code), FKind(kind) {}
+  // The engine's extended result code; 0 for a failure of our own.
+  int Code() const { return FCode; }
+  TDbFailure Kind() const { return FKind; }
+
+private:
+  int FCode;
+  TDbFailure FKind;
 };
+
+// The kind of failure an engine's extended result code tells, for a notebook
+// that was open.
+TDbFailure FailureOfCode(int code);
 
 class TSqlStatement;
 

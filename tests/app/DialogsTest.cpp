@@ -415,9 +415,14 @@ TEST_F(Dialogs, ClosingCategoriesRereadsTheChoosers) {
     d.Close();
   });
   EXPECT_TRUE(Form1->DBLookupComboBox1->Text().isEmpty()) << "its category is gone";
-  EXPECT_EQ(Titles(Form1->naslov), listed) << "the list is not run again";
+  EXPECT_NE(listed, QStringList()) << "the page listed the category before";
+  EXPECT_EQ(Titles(Form1->naslov), QStringList()) << "its page is emptied: its entries are gone";
+  EXPECT_FALSE(Form1->DBText2->Visible()) << "the header names no other category";
+  EXPECT_FALSE(Form1->SpeedButton2->Enabled()) << "nothing is offered to delete";
   EXPECT_EQ(Form1->DBLookupComboBox2->Text(), QStringLiteral("Posao"));
   EXPECT_EQ(Form1->DBEdit2->Text(), QStringLiteral("2")) << "its row is current again";
+  EXPECT_TRUE(Form1->ADOQuery1->Active()) << "a page whose category is left keeps its list";
+  EXPECT_TRUE(Form1->DBText6->Visible());
   EXPECT_EQ(Form1->ADOTable1->RecordCount(), 2) << "the new category is listed";
 }
 

@@ -180,10 +180,16 @@ TEST_F(MainWindow, OpensTheNotebookAndBothCategoryTablesWhenCreated) {
   EXPECT_EQ(Form1->DataSource4->DataSet(), Form1->ADOTable2);
 }
 
-TEST_F(MainWindowWithoutNotebook, ReportsTheMissingNotebookOnceAndStillOpens) {
-  const auto errors = host.Errors();
-  ASSERT_EQ(errors.size(), 1u);
-  EXPECT_TRUE(errors[0].contains(QStringLiteral("does not exist"))) << errors[0].toStdString();
+// The missing notebook is offered to be made, once, when the window is first
+// active; No leaves the window whole and without data.
+TEST_F(MainWindowWithoutNotebook, OffersTheMissingNotebookOnceAndStillOpens) {
+  EXPECT_TRUE(host.Errors().empty()) << "no error box: an offer instead";
+  Form1->FormActivate(Form1);
+  Form1->FormActivate(Form1);
+  const auto offers = host.ShownOf(ShownBox::Message);
+  ASSERT_EQ(offers.size(), 1u) << "asked once";
+  EXPECT_TRUE(offers[0].text.contains(QStringLiteral("ne postoji"))) << offers[0].text.toStdString();
+  EXPECT_TRUE(offers[0].text.contains(QDir(folder.path()).filePath(QStringLiteral("db.mdb"))));
   EXPECT_FALSE(Form1->ADOConnection1->Connected());
   EXPECT_FALSE(Form1->ADOTable1->Active());
   EXPECT_FALSE(Form1->ADOTable2->Active());

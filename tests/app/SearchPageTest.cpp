@@ -115,7 +115,7 @@ TEST_F(SearchPage, SearchMatchesTitlesAndBodiesLiterally) {
     const QStringList found = Titles(Form1->naslov);
     EXPECT_EQ(QSet<QString>(found.begin(), found.end()), QSet<QString>(row.titles.begin(), row.titles.end()));
     EXPECT_EQ(found.size(), row.titles.size());
-    EXPECT_EQ(ToolButtons(), !found.isEmpty() && !found[0].isEmpty());
+    EXPECT_EQ(ToolButtons(), !found.isEmpty()) << "the buttons act on any listed entry, one without a title too";
   }
 }
 

@@ -22,8 +22,8 @@ std::vector<QString> TestModalHost::Errors() const {
   return out;
 }
 
-int TestModalHost::MessageBox(const QString& text, const QString& caption, TMsgButtons buttons) {
-  FShown.push_back({ShownBox::Message, text, caption, buttons});
+int TestModalHost::MessageBox(const QString& text, const QString& caption, TMsgButtons buttons, int defaultButton) {
+  FShown.push_back({ShownBox::Message, text, caption, buttons, QString(), defaultButton});
   if (!FAnswers.empty()) {
     const int a = FAnswers.front();
     FAnswers.pop_front();

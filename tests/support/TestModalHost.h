@@ -19,6 +19,7 @@ struct ShownBox {
   QString caption;
   TMsgButtons buttons = TMsgButtons::OK;
   QString value = QString();  // the text an input box's field started with
+  int defaultButton = mrNone;  // the button Enter presses in a message box; mrNone: the first
 };
 
 class TestModalHost : public IModalHost {
@@ -44,7 +45,7 @@ public:
   std::vector<QString> Errors() const;
   void Clear() { FShown.clear(); }
 
-  int MessageBox(const QString& text, const QString& caption, TMsgButtons buttons) override;
+  int MessageBox(const QString& text, const QString& caption, TMsgButtons buttons, int defaultButton) override;
   void Notice(const QString& text, const QString& caption) override;
   void Error(const QString& text, const QString& caption) override;
   bool InputQuery(const QString& caption, const QString& prompt, QString& value) override;

@@ -4,6 +4,8 @@
 #include "UiTestSupport.h"
 
 #include <QDialogButtonBox>
+#include <QFontDialog>
+#include <QFontInfo>
 #include <QGuiApplication>
 #include <QInputDialog>
 #include <QLineEdit>
@@ -68,6 +70,27 @@ TEST_F(DesktopModalHostTest, MessageBoxesAnswerWithTheButtonAPersonChose) {
   }
 }
 
+// Enter presses the first button, or the one the caller names: a question
+// whose Yes destroys something is never answered Yes by Enter alone.
+TEST_F(DesktopModalHostTest, EnterPressesTheDefaultButton) {
+  const struct {
+    TMsgButtons buttons;
+    int defaultButton;
+    int expected;
+  } rows[] = {
+      {TMsgButtons::YesNo, mrNone, mrYes},
+      {TMsgButtons::YesNo, mrNo, mrNo},
+      {TMsgButtons::YesNoCancel, mrNo, mrNo},
+      {TMsgButtons::YesNoCancel, mrCancel, mrCancel},
+  };
+  for (const auto& r : rows) {
+    ModalDriver driver({ModalDriver::Key(Qt::Key_Return)});
+    EXPECT_EQ(MessageBox(QStringLiteral("Izbrisati zapis?"), QStringLiteral("Potvrda"), r.buttons, r.defaultButton),
+              r.expected)
+        << "default " << r.defaultButton;
+  }
+}
+
 TEST_F(DesktopModalHostTest, TheNoticeIsCaptionedWithTheTitle) {
   Application->SetTitle(QStringLiteral("Notarium 1.0"));
   QString caption;
@@ -75,6 +98,35 @@ TEST_F(DesktopModalHostTest, TheNoticeIsCaptionedWithTheTitle) {
                       ModalDriver::Click(QMessageBox::Ok)});
   ShowMessage(QStringLiteral("Morate odabrati kategoriju i unijeti naslov!"));
   EXPECT_EQ(caption, QStringLiteral("Notarium 1.0"));
+}
+
+// A box of a short text is still wide enough to show its whole caption in a
+// title bar, beside the bar's icon and buttons.
+TEST_F(DesktopModalHostTest, ABoxIsWideEnoughForItsCaption) {
+  Application->SetTitle(QStringLiteral("Notarium 1.0"));
+  const struct {
+    const char* name;
+    std::function<void()> show;
+  } rows[] = {
+      {"notice", [] { ShowMessage(QStringLiteral("Zavrseno")); }},
+      {"error", [] { Application->ShowException(QStringLiteral("Greška")); }},
+      {"confirmation", [] { MessageBox(QStringLiteral("Da?"), QStringLiteral("Potvrda brisanja kategorije"),
+                                       TMsgButtons::YesNo); }},
+  };
+  for (const auto& r : rows) {
+    int width = 0, needed = 0;
+    ModalDriver driver({ModalDriver::Ready([&](QWidget* modal) {
+                          QFont bold = modal->font();
+                          bold.setBold(true);
+                          const QFontMetrics metrics(bold);
+                          // The caption, an icon and three buttons of about a line's height each.
+                          needed = metrics.horizontalAdvance(modal->windowTitle()) + 4 * metrics.height();
+                          width = modal->width();
+                        }),
+                        ModalDriver::Key(Qt::Key_Escape)});
+    r.show();
+    EXPECT_GE(width, needed) << r.name;
+  }
 }
 
 TEST_F(DesktopModalHostTest, TheInputBoxReturnsTheTypedTextOnOkOnly) {
@@ -122,6 +174,51 @@ TEST_F(DesktopModalHostTest, TheInputBoxReturnsTheTypedTextOnOkOnly) {
     EXPECT_EQ(ok, r.ok) << r.name;
     EXPECT_EQ(value, r.value) << r.name;
   }
+}
+
+// The font dialog opens on the font the text shows, also when the font it
+// was given is not installed; OK without a change leaves that font as it was.
+TEST_F(DesktopModalHostTest, TheFontDialogOpensOnTheShownFontAndOkAloneChangesNothing) {
+  TFont font;
+  font.SetName(QStringLiteral("Tahoma Not Installed"));
+  font.SetHeight(-13);
+  font.SetStyle(TFontStyles(fsBold));
+  const QFontInfo shown(font.ToQFont());
+  const auto pressOk = ModalDriver::Ready([](QWidget* modal) {
+    auto* buttons = modal->findChild<QDialogButtonBox*>();
+    ASSERT_NE(buttons, nullptr);
+    QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
+  });
+  QFont presetWith;
+  {
+    ModalDriver driver({ModalDriver::Ready([&](QWidget* modal) {
+                          auto* dialog = qobject_cast<QFontDialog*>(modal);
+                          ASSERT_NE(dialog, nullptr);
+                          presetWith = dialog->currentFont();
+                        }),
+                        pressOk});
+    EXPECT_FALSE(Application->ModalHost().FontDialog(font)) << "OK without a change is no change";
+  }
+  EXPECT_EQ(presetWith.family(), shown.family());
+  EXPECT_TRUE(presetWith.bold()) << "the dialog shows the bold the text shows";
+  EXPECT_EQ(qRound(presetWith.pointSizeF()), qRound(shown.pointSizeF()));
+  EXPECT_EQ(font.Name(), QStringLiteral("Tahoma Not Installed"));
+  EXPECT_EQ(font.Height(), -13);
+  EXPECT_EQ(font.Style(), TFontStyles(fsBold));
+
+  // A change is taken, with the family the dialog offered.
+  {
+    ModalDriver driver({ModalDriver::Ready([](QWidget* modal) {
+                          auto* dialog = qobject_cast<QFontDialog*>(modal);
+                          QFont larger = dialog->currentFont();
+                          larger.setPointSize(20);
+                          dialog->setCurrentFont(larger);
+                        }),
+                        pressOk});
+    EXPECT_TRUE(Application->ModalHost().FontDialog(font));
+  }
+  EXPECT_EQ(font.Name(), shown.family());
+  EXPECT_EQ(font.Size(), 20);
 }
 
 // ---------------------------------------------------------------- the modal loop
