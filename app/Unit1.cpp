@@ -99,10 +99,9 @@ TForm1::TForm1(TComponent* owner) : TForm(owner) {
       return language ? UserErrorText(error, language->ActiveLanguage()) : ExceptionMessage(error);
     });
   for (TDataSource* source : {DataSource2, DataSource3}) {
-    const TNotifyEvent update{[this, source](TObject*) {
-                                source == DataSource2 ? UpdateSearchButtons() : UpdateFavouriteButtons();
-                              },
-                              QStringLiteral("UpdateButtons")};
+    const TNotifyEvent update{
+        [this, source](TObject*) { source == DataSource2 ? UpdateSearchButtons() : UpdateFavouriteButtons(); },
+        QStringLiteral("UpdateButtons")};
     source->SetOnDataChange(update);
     source->SetOnStateChange(update);
   }

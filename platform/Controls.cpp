@@ -318,9 +318,18 @@ bool TControl::eventFilter(QObject* watched, QEvent* event) {
         return true;
       }
       break;
-    case QEvent::KeyPress:
-      if (FOnKeyPress) return FilterKeyPress(this, watched, static_cast<QKeyEvent*>(event), FOnKeyPress);
+    case QEvent::KeyPress: {
+      const auto* key = static_cast<QKeyEvent*>(event);
+      // Shift+F10 opens the context menu from the keyboard, as the Menu key
+      // does (the desktop turns that one into a context menu event itself).
+      if (FPopupMenu && key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier) {
+        const QPoint at = FWidget->mapToGlobal(QPoint(FWidget->width() / 4, FWidget->height() / 4));
+        Dispatch([&] { FPopupMenu->Popup(at.x(), at.y()); });
+        return true;
+      }
+      if (FOnKeyPress) return FilterKeyPress(this, watched, key, FOnKeyPress);
       break;
+    }
     case QEvent::MouseButtonRelease:
       if (FClickOnMouseRelease && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && FEnabled) {
         Dispatch([&] { Click(); });

@@ -155,6 +155,8 @@ void TADOConnection::SetConnected(bool connected) {
   auto password = items.find(QStringLiteral("jet oledb:database password"));
   FDatabase = std::make_unique<TSqlDatabase>(FileName(), password == items.end() ? QString() : password->second,
                                              TSqlDatabase::OpenMode::MustExist);
+  // Open now: the datasets loaded from here on open with it.
+  FFailedWhileLoading = false;
 }
 
 void TADOConnection::Loaded() {

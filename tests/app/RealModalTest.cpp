@@ -9,10 +9,14 @@
 #include "NoviUnos.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTimer>
+
+#include <utility>
 
 namespace {
 
@@ -59,8 +63,21 @@ protected:
       QTest::keyClicks(w, text);
     });
   }
+  // The click comes as the next event, not from inside the driver's step: a
+  // box it opens runs its own loop, in which the driver's next step answers.
   static ModalDriver::Step ClickButton(std::function<TButton*()> button) {
-    return ModalDriver::Ready([button](QWidget*) { QTest::mouseClick(button()->Widget(), Qt::LeftButton); });
+    return ModalDriver::Ready([button](QWidget*) {
+      QWidget* w = button()->Widget();
+      QMetaObject::invokeMethod(
+          w, [w] { QTest::mouseClick(w, Qt::LeftButton); }, Qt::QueuedConnection);
+    });
+  }
+  // Makes the main window the active one, as the user's click on it does.
+  static void ActivateMainWindow() {
+    for (int i = 0; i < 10 && QApplication::activeWindow() != Form1->Window(); ++i) {
+      Form1->Window()->activateWindow();
+      Process();
+    }
   }
 
   IModalHost* scripted = nullptr;
@@ -112,6 +129,86 @@ TEST_F(RealModal, TheMainWindowIsActiveAgainAfterADialogAndItsQuestion) {
     Form1->FormActivate(Form1);
   }
   EXPECT_EQ(Stored("Body", QStringLiteral("Ćevapi")).toString(), QStringLiteral("Meso, luk i lepinja."));
+}
+
+// Deleting a category through the real box: Enter alone answers No.
+TEST_F(RealModal, EnterAloneNeverDeletesACategory) {
+  {
+    ModalDriver driver({ClickButton([] { return Kategorije->Button2; }), ModalDriver::Ready([](QWidget* modal) {
+                          auto* box = qobject_cast<QMessageBox*>(modal);
+                          ASSERT_NE(box, nullptr);
+                          EXPECT_TRUE(box->text().contains(QStringLiteral("„Recepti“"))) << box->text().toStdString();
+                        }),
+                        ModalDriver::Key(Qt::Key_Return), ModalDriver::Key(Qt::Key_Escape)});
+    Command(&TForm1::Novakategorija1Click);
+  }
+  EXPECT_EQ(Kategorije, nullptr);
+  EXPECT_EQ(Form1->ADOTable1->RecordCount(), 2) << "Enter answered No";
+  ExpectMainWindowActive("after the categories");
+}
+
+// The arrow keys walk the list: a move made in the list keeps the focus
+// there; a pick in the chooser puts it in the pane. The Menu key and
+// Shift+F10 open the pane's context menu.
+TEST_F(RealModal, TheArrowKeysWalkTheListAndTheMenuKeyOpensThePanesMenu) {
+  ActivateMainWindow();
+  // Recepti, the first category, picked as the chooser's list does on a key.
+  AsUser([] { Form1->DBLookupComboBox1->CloseUp(true, 0); });
+  Process();
+  EXPECT_EQ(QApplication::focusWidget(), Form1->DBMemo1->Widget()) << "a pick in the chooser goes to the pane";
+  QWidget* grid = Form1->DBGrid1->Widget();
+  grid->setFocus();
+  Process();
+  ASSERT_EQ(QApplication::focusWidget(), grid);
+  for (const int row : {2, 1, 2}) {
+    QTest::keyClick(grid, row == 1 ? Qt::Key_Up : Qt::Key_Down);
+    Process();
+    EXPECT_EQ(Form1->naslov->RecNo(), row);
+    EXPECT_EQ(QApplication::focusWidget(), grid) << "the focus stays in the list";
+  }
+  QTest::mouseClick(Form1->DBGrid1->Widget()->findChild<QWidget*>(QStringLiteral("qt_scrollarea_viewport")),
+                    Qt::LeftButton, Qt::NoModifier, QPoint(20, 5));
+  Process();
+  EXPECT_EQ(Form1->naslov->RecNo(), 1) << "a click moves to its row";
+  EXPECT_EQ(QApplication::focusWidget(), grid) << "and the focus stays in the list";
+  Form1->DBNavigator1->Widget()->findChildren<QAbstractButton*>().at(2)->click();  // next
+  Process();
+  EXPECT_EQ(Form1->naslov->RecNo(), 2);
+  EXPECT_EQ(QApplication::focusWidget(), Form1->DBMemo1->Widget()) << "a navigator button goes to the pane";
+
+  // The desktop itself turns the Menu key into a context menu request.
+  QTest::keyClick(Form1->DBMemo1->Widget(), Qt::Key_F10, Qt::ShiftModifier);
+  QWidget* popup = QApplication::activePopupWidget();
+  ASSERT_NE(popup, nullptr) << "Shift+F10 opens the pane's menu";
+  EXPECT_EQ(popup, Form1->PopupMenu1->Items()->SubMenu());
+  popup->close();
+}
+
+class RealModalWithoutNotebook : public RealModal {
+protected:
+  void Prepare() override {}  // the offer of a notebook is answered No
+};
+
+// Without a notebook the categories dialog closes by each way a window
+// closes, with no error, and the main window is active again.
+TEST_F(RealModalWithoutNotebook, TheCategoriesDialogClosesEveryWay) {
+  const struct {
+    const char* way;
+    ModalDriver::Step step;
+  } rows[] = {
+      {"Close", ClickButton([] { return Kategorije->Button3; })},
+      {"Escape", ModalDriver::Key(Qt::Key_Escape)},
+      {"close box", ModalDriver::CloseBox()},
+  };
+  for (const auto& r : rows) {
+    {
+      ModalDriver driver({r.step});
+      Command(&TForm1::Novakategorija1Click);
+    }
+    EXPECT_EQ(Kategorije, nullptr) << r.way;
+    ExpectMainWindowActive(r.way);
+  }
+  EXPECT_TRUE(host.Errors().empty()) << (host.Errors().empty() ? "" : host.Errors()[0].toStdString());
 }
 
 }  // namespace

@@ -3,8 +3,8 @@
 // modal host instead of the scripted one.
 #pragma once
 
-#include <QApplication>
 #include <QAbstractButton>
+#include <QApplication>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
@@ -55,13 +55,14 @@ public:
       QTest::keyClick(target, key);
     });
   }
+  // Waits for a message box to be the modal widget, then clicks its button.
   static Step Click(QMessageBox::StandardButton which) {
-    return Ready([which](QWidget* modal) {
+    const Step click = Ready([which](QWidget* modal) {
       auto* box = qobject_cast<QMessageBox*>(modal);
-      ASSERT_NE(box, nullptr) << "a message box";
       ASSERT_NE(box->button(which), nullptr);
       QTest::mouseClick(box->button(which), Qt::LeftButton);
     });
+    return [click](QWidget* modal) { return qobject_cast<QMessageBox*>(modal) && click(modal); };
   }
   static Step CloseBox() {
     return Ready([](QWidget* modal) { modal->close(); });

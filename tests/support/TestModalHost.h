@@ -18,7 +18,7 @@ struct ShownBox {
   QString text;  // message, notice or error text; input prompt; window name
   QString caption;
   TMsgButtons buttons = TMsgButtons::OK;
-  QString value = QString();  // the text an input box's field started with
+  QString value = QString();   // the text an input box's field started with
   int defaultButton = mrNone;  // the button Enter presses in a message box; mrNone: the first
 };
 

@@ -110,8 +110,8 @@ TEST_F(DesktopModalHostTest, ABoxIsWideEnoughForItsCaption) {
   } rows[] = {
       {"notice", [] { ShowMessage(QStringLiteral("Zavrseno")); }},
       {"error", [] { Application->ShowException(QStringLiteral("Greška")); }},
-      {"confirmation", [] { MessageBox(QStringLiteral("Da?"), QStringLiteral("Potvrda brisanja kategorije"),
-                                       TMsgButtons::YesNo); }},
+      {"confirmation",
+       [] { MessageBox(QStringLiteral("Da?"), QStringLiteral("Potvrda brisanja kategorije"), TMsgButtons::YesNo); }},
   };
   for (const auto& r : rows) {
     int width = 0, needed = 0;
