@@ -52,7 +52,7 @@ constexpr std::array<TMessage, 9> kNotes{{
      u"The category \"%1\" and all its entries (%2) will be deleted."},
     {u"Bilježnica %1 ne postoji.\nNapraviti novu, praznu bilježnicu na tom mjestu?",
      u"The notebook %1 does not exist.\nCreate a new, empty notebook there?"},
-    {u"Nema kategorija: dodajte ih sa F9", u"No categories yet: add them with F9"},
+    {u"Dodajte kategorije sa F9", u"Add categories with F9"},
     {u"Bilježnicu trenutno koristi drugi program, pa izmjena nije sačuvana. Zatvorite taj program i pokušajte ponovo.",
      u"Another program is using the notebook, so the change was not saved. Close that program and try again."},
     {u"Na disku nema mjesta, pa izmjena nije sačuvana. Oslobodite prostor na disku i pokušajte ponovo.",

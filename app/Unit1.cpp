@@ -126,7 +126,7 @@ void TForm1::HintWhereCategoriesAreMissing() {
   for (TDBLookupComboBox* chooser : {DBLookupComboBox1, DBLookupComboBox2}) {
     TDataSet* categories = chooser->ListSource() ? chooser->ListSource()->DataSet() : nullptr;
     const bool none = !categories || !categories->Active() || categories->IsEmpty();
-    chooser->ComboBox()->setPlaceholderText(none ? Note(TNote::NoCategories) : QString());
+    chooser->SetPlaceholder(none ? Note(TNote::NoCategories) : QString());
   }
 }
 

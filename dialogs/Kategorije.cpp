@@ -16,7 +16,11 @@ TKategorije::TKategorije(TComponent* owner) : TForm(owner) {
     control->SetEnabled(open);
 }
 
-void TKategorije::FormActivate(TObject*) { lgLang1->SetActLang(Form1->lgLang1->ActiveLanguage()); }
+// With no category yet, the name field is where to begin.
+void TKategorije::FormActivate(TObject*) {
+  lgLang1->SetActLang(Form1->lgLang1->ActiveLanguage());
+  if (ADOTable1->Active() && ADOTable1->IsEmpty() && Edit1->CanFocus()) Edit1->SetFocus();
+}
 
 void TKategorije::Edit1Change(TObject*) { Button1->SetEnabled(!Edit1->Text().isEmpty()); }
 

@@ -6,7 +6,12 @@ TNoviUnos* NoviUnos = nullptr;
 
 TNoviUnos::TNoviUnos(TComponent* owner) : TForm(owner) { LoadDefinition(QStringLiteral(":/forms/NoviUnos.def")); }
 
-void TNoviUnos::FormActivate(TObject*) { lgLang1->SetActLang(Form1->lgLang1->ActiveLanguage()); }
+// A chooser with no category to offer says how categories are added.
+void TNoviUnos::FormActivate(TObject*) {
+  lgLang1->SetActLang(Form1->lgLang1->ActiveLanguage());
+  const bool none = !ADOTable1->Active() || ADOTable1->IsEmpty();
+  DBLookupComboBox1->SetPlaceholder(none ? Form1->Note(TNote::NoCategories) : QString());
+}
 
 void TNoviUnos::DBLookupComboBox1CloseUp(TObject*) { Button1->SetEnabled(!DBLookupComboBox1->Text().isEmpty()); }
 

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPalette>
 #include <QWidget>
@@ -312,6 +313,9 @@ bool TControl::eventFilter(QObject* watched, QEvent* event) {
       }
       break;
     case QEvent::ContextMenu:
+      // A desktop that also turns the Menu key into a context menu request
+      // finds the menu open already.
+      if (FPopupMenu && FPopupMenu->Items()->SubMenu() && FPopupMenu->Items()->SubMenu()->isVisible()) return true;
       if (FPopupMenu) {
         const QPoint at = static_cast<QContextMenuEvent*>(event)->globalPos();
         Dispatch([&] { FPopupMenu->Popup(at.x(), at.y()); });
@@ -320,9 +324,9 @@ bool TControl::eventFilter(QObject* watched, QEvent* event) {
       break;
     case QEvent::KeyPress: {
       const auto* key = static_cast<QKeyEvent*>(event);
-      // Shift+F10 opens the context menu from the keyboard, as the Menu key
-      // does (the desktop turns that one into a context menu event itself).
-      if (FPopupMenu && key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier) {
+      // The Menu key and Shift+F10 open the context menu from the keyboard.
+      const bool menuKey = key->key() == Qt::Key_Menu && key->modifiers() == Qt::NoModifier;
+      if (FPopupMenu && (menuKey || (key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier))) {
         const QPoint at = FWidget->mapToGlobal(QPoint(FWidget->width() / 4, FWidget->height() / 4));
         Dispatch([&] { FPopupMenu->Popup(at.x(), at.y()); });
         return true;

@@ -152,12 +152,24 @@ TDBLookupComboBox::TDBLookupComboBox(TComponent* owner) : TDBLookupControl(owner
   QObject::connect(FCombo, &QComboBox::activated, FCombo, [this](int row) {
     if (!FCombo->Shown()) CloseUp(true, row);
   });
+  // The box picks its first row by itself when rows come into an empty list;
+  // it shows the choice, and no other, once the list has changed.
+  for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+    QObject::connect(FModel.get(), signal, FCombo, [this] { ShowChoice(); });
+  QObject::connect(FModel.get(), &QAbstractItemModel::modelReset, FCombo, [this] { ShowChoice(); });
   ShowChoice();
 }
 
 TDBLookupComboBox::~TDBLookupComboBox() = default;
 
 QComboBox* TDBLookupComboBox::ComboBox() const { return FCombo; }
+
+void TDBLookupComboBox::SetPlaceholder(const QString& text) {
+  // The box picks its first row when its placeholder goes: the choice stays
+  // what it was.
+  FCombo->setPlaceholderText(text);
+  ShowChoice();
+}
 
 void TDBLookupComboBox::SetDropDownRows(int rows) {
   FDropDownRows = rows;

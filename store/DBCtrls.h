@@ -215,6 +215,8 @@ public:
   // Picks item `row` with the list closed, as the keys do.
   void SelectItem(int row);
   bool ListVisible() const;
+  // What the box shows while nothing is chosen.
+  void SetPlaceholder(const QString& text);
   class QComboBox* ComboBox() const;
 
 protected:

@@ -251,6 +251,10 @@ TEST_F(DailyUseWithoutNotebook, YesMakesAnEmptyNotebookThatSaysHowToBegin) {
   EXPECT_TRUE(Form1->ADOTable1->Active());
   for (TDBLookupComboBox* chooser : {Form1->DBLookupComboBox1, Form1->DBLookupComboBox2})
     EXPECT_EQ(chooser->ComboBox()->placeholderText(), NoteText(TNote::NoCategories, kSerbian));
+  Open<TNoviUnos>(&TForm1::Noviunos1Click, [](TNoviUnos& d) {
+    EXPECT_EQ(d.DBLookupComboBox1->ComboBox()->placeholderText(), NoteText(TNote::NoCategories, kSerbian));
+    d.Close();
+  });
 
   // Once a category is added, the hint goes.
   Open<TKategorije>(&TForm1::Novakategorija1Click, [](TKategorije& d) {
@@ -260,6 +264,7 @@ TEST_F(DailyUseWithoutNotebook, YesMakesAnEmptyNotebookThatSaysHowToBegin) {
   });
   Form1->FormActivate(Form1);
   EXPECT_TRUE(Form1->DBLookupComboBox1->ComboBox()->placeholderText().isEmpty());
+  EXPECT_EQ(Form1->DBLookupComboBox1->ComboBox()->currentIndex(), -1) << "nothing is shown as chosen";
   Choose(Form1->DBLookupComboBox1, QStringLiteral("Recepti"));
   EXPECT_TRUE(host.Errors().empty()) << (host.Errors().empty() ? "" : host.Errors()[0].toStdString());
 }

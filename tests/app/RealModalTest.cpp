@@ -176,12 +176,15 @@ TEST_F(RealModal, TheArrowKeysWalkTheListAndTheMenuKeyOpensThePanesMenu) {
   EXPECT_EQ(Form1->naslov->RecNo(), 2);
   EXPECT_EQ(QApplication::focusWidget(), Form1->DBMemo1->Widget()) << "a navigator button goes to the pane";
 
-  // The desktop itself turns the Menu key into a context menu request.
-  QTest::keyClick(Form1->DBMemo1->Widget(), Qt::Key_F10, Qt::ShiftModifier);
-  QWidget* popup = QApplication::activePopupWidget();
-  ASSERT_NE(popup, nullptr) << "Shift+F10 opens the pane's menu";
-  EXPECT_EQ(popup, Form1->PopupMenu1->Items()->SubMenu());
-  popup->close();
+  for (const auto& [key, modifiers] :
+       {std::pair{Qt::Key_Menu, Qt::NoModifier}, std::pair{Qt::Key_F10, Qt::ShiftModifier}}) {
+    QTest::keyClick(Form1->DBMemo1->Widget(), key, modifiers);
+    QWidget* popup = QApplication::activePopupWidget();
+    ASSERT_NE(popup, nullptr) << "the key opens the pane's menu: " << key;
+    EXPECT_EQ(popup, Form1->PopupMenu1->Items()->SubMenu());
+    popup->close();
+    Process();
+  }
 }
 
 class RealModalWithoutNotebook : public RealModal {
