@@ -12,6 +12,7 @@ packages=(
   xvfb xauth openbox xdotool
   fonts-dejavu-core
   dpkg-dev file desktop-file-utils appstream
+  fusefat dosfstools
 )
 
 missing=()

@@ -86,6 +86,14 @@ void Sync(const QByteArray& path, int flags) {
   ::close(fd);
 }
 
+// Whether new files may be put in place with a second name; a test turns it off to take the way of file systems
+// without links on any file system.
+bool& LinksAllowedFlag() {
+  static bool allowed = true;
+  return allowed;
+}
+bool LinksAllowed() { return LinksAllowedFlag(); }
+
 // An empty file of this run's own, made beside `beside` under a hidden name no one else uses. It is removed, with the
 // engine's journal, when the object goes, unless it was moved to its path.
 class TNewFile {
@@ -120,23 +128,47 @@ public:
   const QByteArray& Name() const { return FName; }
 
   // Gives the file the path `target` if nothing stands there; returns 0 or the system's error (EEXIST when something
-  // does). A second name is given where the file system allows one, else the file is moved without replacing.
+  // does). A second name is given where the file system allows one, else the file is moved without replacing. A file
+  // system that has neither (a FAT stick through FUSE, many network shares) gets the path reserved first, exclusively,
+  // and the file is moved over that reservation of this run's own and nothing else.
   int LinkTo(const QByteArray& target) {
-    if (::link(FName.constData(), target.constData()) == 0) {
+    if (LinksAllowed() && ::link(FName.constData(), target.constData()) == 0) {
       // The hidden name goes at once: a run killed now leaves only the notebook.
       ::unlink(FName.constData());
       FMoved = true;
       return 0;
     }
-    const int error = errno;
-    if (error == EEXIST) return error;
-    if (::renameat2(AT_FDCWD, FName.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0) {
+    if (LinksAllowed() && errno == EEXIST) return EEXIST;
+    if (LinksAllowed() &&
+        ::renameat2(AT_FDCWD, FName.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0) {
       FMoved = true;
       return 0;
     }
-    return errno == EINVAL || errno == ENOSYS ? error : errno;
+    if (LinksAllowed() && errno == EEXIST) return EEXIST;
+    return MoveOverReservation(target);
   }
 
+private:
+  int MoveOverReservation(const QByteArray& target) {
+    const int fd = ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) return errno;
+    struct stat reserved {};
+    const bool known = ::fstat(fd, &reserved) == 0;
+    ::close(fd);
+    if (::rename(FName.constData(), target.constData()) == 0) {
+      FMoved = true;
+      return 0;
+    }
+    const int error = errno;
+    // The reservation goes again, if it is still the empty file this run made.
+    struct stat now {};
+    if (known && ::stat(target.constData(), &now) == 0 && now.st_ino == reserved.st_ino &&
+        now.st_dev == reserved.st_dev && now.st_size == 0)
+      ::unlink(target.constData());
+    return error;
+  }
+
+public:
 private:
   QByteArray FName;
   bool FMade = false;
@@ -272,6 +304,8 @@ void UpgradeNotebook(TSqlDatabase& db) {
 }
 
 void SetCreateNotebookHook(std::function<void(TCreateStep)> hook) { CreateHook() = std::move(hook); }
+
+void SetFileLinksForTest(bool allowed) { LinksAllowedFlag() = allowed; }
 
 void CheckNotebookTables(TSqlDatabase& db) {
   for (const Table& t : kTables) {

@@ -48,6 +48,9 @@ void PlaceNewFile(const QString& path, const QString& what, const std::function<
 // end the run; an empty hook (the default) does nothing.
 enum class TCreateStep { Checked, Opened, Built };
 void SetCreateNotebookHook(std::function<void(TCreateStep)> hook);
+// Off, new files are put in place as on a file system without hard links
+// (a FAT stick, many network shares): for tests on any file system.
+void SetFileLinksForTest(bool allowed);
 
 // Opens a notebook, has the engine check the whole file, and counts its
 // entries and categories. Raises EDatabaseError saying exactly what is wrong:

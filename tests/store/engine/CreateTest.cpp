@@ -42,9 +42,16 @@ const Occupied kOccupants[] = {
     {Occupant::DanglingLink, "a link to nothing"},
 };
 
-class CreateTest : public ::testing::Test {
+// Each test runs twice: where the file system gives a file a second name, and
+// as on one without hard links (a FAT stick, a network share), where a new
+// file takes its path over an exclusive reservation of it.
+class CreateTest : public ::testing::TestWithParam<bool> {
 protected:
-  void TearDown() override { SetCreateNotebookHook({}); }
+  void SetUp() override { SetFileLinksForTest(GetParam()); }
+  void TearDown() override {
+    SetCreateNotebookHook({});
+    SetFileLinksForTest(true);
+  }
 
   QString Path(const QString& name) const { return QDir(folder.path()).absoluteFilePath(name); }
 
@@ -116,7 +123,7 @@ protected:
 
 }  // namespace
 
-TEST_F(CreateTest, NeverRemovesWhatWasAlreadyThere) {
+TEST_P(CreateTest, NeverRemovesWhatWasAlreadyThere) {
   for (const Occupied& o : kOccupants) {
     SCOPED_TRACE(o.name);
     const QString file = Path(QStringLiteral("before.mdb"));
@@ -135,7 +142,7 @@ TEST_F(CreateTest, NeverRemovesWhatWasAlreadyThere) {
 // Another process takes the path at each step of the run: either it got there
 // first and keeps what it put there, or the run got there first and the
 // other found the path taken.
-TEST_F(CreateTest, SomethingArrivingMidwayIsKept) {
+TEST_P(CreateTest, SomethingArrivingMidwayIsKept) {
   Theirs();
   for (const Occupied& o : kOccupants) {
     for (const TCreateStep step : kSteps) {
@@ -167,7 +174,7 @@ TEST_F(CreateTest, SomethingArrivingMidwayIsKept) {
 
 // A run killed at any step leaves no file or a complete notebook, and a new
 // run then makes one.
-TEST_F(CreateTest, KilledRunLeavesNoFileOrANotebook) {
+TEST_P(CreateTest, KilledRunLeavesNoFileOrANotebook) {
   for (const TCreateStep step : kSteps) {
     SCOPED_TRACE(StepName(step));
     const QString file = Path(QStringLiteral("db.mdb"));
@@ -196,3 +203,7 @@ TEST_F(CreateTest, KilledRunLeavesNoFileOrANotebook) {
     QFile::remove(file);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(FileSystems, CreateTest, ::testing::Bool(), [](const ::testing::TestParamInfo<bool>& info) {
+  return std::string(info.param ? "WithLinks" : "WithoutLinks");
+});

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -500,4 +501,84 @@ TEST(NotariumDb, HelpAndWrongUse) {
     }
   }
   EXPECT_EQ(Listing(dir.path()), QStringList{}) << "neither help nor a wrong use makes a file";
+}
+
+namespace {
+
+// A FAT file system of its own, mounted through FUSE as a USB stick is on
+// many desktops, for as long as the object lives. Not there where the machine
+// has no FUSE or no FAT tools.
+class FatStick {
+public:
+  FatStick() {
+    const QString image = QDir(FFolder.path()).filePath(QStringLiteral("stick.img"));
+    FMount = QDir(FFolder.path()).filePath(QStringLiteral("stick"));
+    QDir().mkpath(FMount);
+    if (QStandardPaths::findExecutable(QStringLiteral("mkfs.fat")).isEmpty() ||
+        QStandardPaths::findExecutable(QStringLiteral("fusefat")).isEmpty())
+      return;
+    if (QProcess::execute(QStringLiteral("mkfs.fat"), {QStringLiteral("-C"), image, QStringLiteral("32768")}) != 0)
+      return;
+    QProcess mount;
+    mount.start(QStringLiteral("fusefat"), {QStringLiteral("-o"), QStringLiteral("rw+"), image, FMount});
+    mount.waitForFinished(30000);
+    QProcess check;
+    check.start(QStringLiteral("findmnt"),
+                {QStringLiteral("-n"), QStringLiteral("-o"), QStringLiteral("FSTYPE"), FMount});
+    check.waitForFinished(30000);
+    FMounted = QString::fromLocal8Bit(check.readAllStandardOutput()).contains(QStringLiteral("fusefat"));
+  }
+  ~FatStick() {
+    if (FMounted) QProcess::execute(QStringLiteral("fusermount"), {QStringLiteral("-u"), FMount});
+  }
+  bool Mounted() const { return FMounted; }
+  QString Path(const char* name) const { return QDir(FMount).filePath(QString::fromLatin1(name)); }
+
+private:
+  QTemporaryDir FFolder;
+  QString FMount;
+  bool FMounted = false;
+};
+
+}  // namespace
+
+// On a FAT stick, which has no hard links, create, import and backup make
+// their files whole and still never write over one that is there.
+TEST(NotariumDb, NewFilesOnAFatStick) {
+  FatStick stick;
+  if (!stick.Mounted()) GTEST_SKIP() << "no FAT file system through FUSE on this machine";
+  QTemporaryDir home;
+  const QString notebook = QDir(home.path()).filePath(QStringLiteral("db.mdb"));
+  CreateNotebook(notebook);
+  {
+    TSqlDatabase db(notebook, kNotebookPassword, TSqlDatabase::OpenMode::MustExist);
+    db.Exec(QStringLiteral("INSERT INTO kategorije (Category) VALUES ('Posao')"));
+    db.Exec(
+        QStringLiteral("INSERT INTO notes (Title, Body, Entered, Cat_id, Favorite) VALUES ('Sastanak', 'U devet.', "
+                       "'2026-05-01', 1, 0)"));
+  }
+  const Result exported = Tool(home.path(), {QStringLiteral("export"), QStringLiteral("--format"),
+                                             QStringLiteral("json"), QStringLiteral("-o"), QStringLiteral("e.json")});
+  ASSERT_EQ(exported.code, 0) << exported.err.toStdString();
+
+  const struct {
+    const char* what;
+    QStringList args;
+    const char* made;
+    qint64 entries;
+  } rows[] = {
+      {"create", {QStringLiteral("create"), stick.Path("new.mdb")}, "new.mdb", 0},
+      {"backup", {QStringLiteral("backup"), notebook, stick.Path("copy.mdb")}, "copy.mdb", 1},
+      {"import", {QStringLiteral("import"), QStringLiteral("e.json"), stick.Path("imported.mdb")}, "imported.mdb", 1},
+  };
+  for (const auto& r : rows) {
+    const Result made = Tool(home.path(), r.args);
+    EXPECT_EQ(made.code, 0) << r.what << ": " << made.err.toStdString();
+    EXPECT_EQ(CheckNotebook(stick.Path(r.made)).entries, r.entries) << r.what;
+    const Result again = Tool(home.path(), r.args);
+    EXPECT_EQ(again.code, 1) << r.what << ": never over a file that is there";
+    EXPECT_TRUE(again.err.contains(QStringLiteral("already exists"))) << r.what << ": " << again.err.toStdString();
+    EXPECT_EQ(CheckNotebook(stick.Path(r.made)).entries, r.entries) << r.what;
+  }
+  EXPECT_EQ(QDir(stick.Path(".")).entryList(QDir::Files | QDir::Hidden).size(), 3) << "no hidden file is left";
 }
