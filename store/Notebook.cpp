@@ -76,8 +76,6 @@ bool Taken(const QByteArray& path) {
   return ::lstat(path.constData(), &st) == 0;
 }
 
-QString SystemError(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
-
 // Puts what was written to a file or folder on the disk.
 void Sync(const QByteArray& path, int flags) {
   const int fd = ::open(path.constData(), flags | O_CLOEXEC);
@@ -247,6 +245,8 @@ qint64 Count(TSqlDatabase& db, const char* table) {
 }
 
 }  // namespace
+
+QString SystemError(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
 void PlaceNewFile(const QString& path, const QString& what, const std::function<void(const QString& hidden)>& build) {
   const QString absolute = QFileInfo(path).absoluteFilePath();

@@ -34,6 +34,9 @@ void CreateNotebook(const QString& path, const QString& password = kNotebookPass
 // seconds). A notebook that cannot be written now is left as it is.
 void UpgradeNotebook(TSqlDatabase& db);
 
+// The system's text for an errno value.
+QString SystemError(int error);
+
 // Makes a new file at `path` the way CreateNotebook makes a notebook: `build`
 // writes it under a hidden name in the same folder (the name it is given), and
 // the file takes the path once `build` returns, only if nothing stands there.

@@ -14,6 +14,8 @@
 
 #include <cstdio>
 
+#include <sqlite3.h>
+
 #include <unistd.h>
 
 namespace {
@@ -380,6 +382,40 @@ int WriteUntilStopped() {
 
 const bool kBackupWriterRegistered = RegisterTestHelper(kBackupWriter, &WriteUntilStopped);
 
+constexpr const char* kPatientWriter = "backup-saver";
+
+// Saves one change every 50 ms, as Notarium does for its user, but gives up on a save that waits longer than a
+// second for the notebook; says "ready" after the first save and how many saves failed when the stop file appears.
+int SaveUntilStopped() {
+  const QString file = qEnvironmentVariable("NOTARIUM_TEST_BACKUP_DB");
+  const QString stop = qEnvironmentVariable("NOTARIUM_TEST_BACKUP_STOP");
+  try {
+    TSqlDatabase db(file, kNotebookPassword, TSqlDatabase::OpenMode::MustExist);
+    sqlite3_busy_timeout(db.Handle(), 1000);
+    int failed = 0;
+    for (int i = 0; !QFile::exists(stop); ++i) {
+      try {
+        db.Exec(QStringLiteral("UPDATE notes SET Favorite = 1 - Favorite WHERE NoteID = 1"));
+      } catch (const EDatabaseError& e) {
+        ++failed;
+        std::fprintf(stderr, "%s\n", e.what());
+      }
+      if (i == 0) {
+        std::fputs("ready\n", stdout);
+        std::fflush(stdout);
+      }
+      QThread::msleep(50);
+    }
+    std::printf("%d\n", failed);
+    return 0;
+  } catch (const Exception& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    return 1;
+  }
+}
+
+const bool kPatientWriterRegistered = RegisterTestHelper(kPatientWriter, &SaveUntilStopped);
+
 }  // namespace
 
 // The copy is taken while another process adds entries one transaction at a time: it is whole, and it holds the
@@ -421,6 +457,38 @@ TEST(NotariumDb, BackupWhileAnotherProcessWrites) {
   EXPECT_EQ(st.Column(1).toLongLong(), written);
   EXPECT_EQ(st.Column(2).toLongLong(), written - 1) << "no entry missing between w 0 and the last";
   EXPECT_EQ(CheckNotebook(dir.filePath(QStringLiteral("copy.mdb"))).entries, 3000 + written);
+}
+
+// A backup of a notebook of some size, taken while the user saves every 50 ms: no save waits as long as a second,
+// and the copy is whole.
+TEST(NotariumDb, SavesGoOnDuringABackup) {
+  ASSERT_TRUE(kPatientWriterRegistered);
+  QTemporaryDir dir;
+  const QString file = dir.filePath(QStringLiteral("db.mdb"));
+  // About 120 MB: copied in one piece it holds a writer off for seconds.
+  CreateNotebook(file, kNotebookPassword, [](TSqlDatabase& db) {
+    db.Exec(QStringLiteral("INSERT INTO kategorije (Category) VALUES ('Posao')"));
+    db.Exec(
+        QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 30000) "
+                       "INSERT INTO notes (Title, Body, Entered, Cat_id, Favorite) "
+                       "SELECT 'seed ' || i, hex(randomblob(1900)), '2024-01-01', 1, 0 FROM n"));
+  });
+  QProcess saver;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("NOTARIUM_TEST_BACKUP_DB"), file);
+  env.insert(QStringLiteral("NOTARIUM_TEST_BACKUP_STOP"), dir.filePath(QStringLiteral("stop")));
+  saver.setProcessEnvironment(env);
+  saver.start(QCoreApplication::applicationFilePath(), TestHelperArguments(kPatientWriter));
+  ASSERT_TRUE(saver.waitForReadyRead(60000)) << "the saver never got going";
+  ASSERT_EQ(saver.readLine(), QByteArray("ready\n"));
+  const Result r = Tool(dir.path(), {QStringLiteral("backup"), QStringLiteral("copy.mdb")});
+  Write(dir.filePath(QStringLiteral("stop")), "");
+  ASSERT_TRUE(saver.waitForFinished(60000));
+  EXPECT_EQ(saver.exitCode(), 0);
+  EXPECT_EQ(saver.readAllStandardOutput().trimmed(), QByteArray("0"))
+      << "saves that waited a second: " << saver.readAllStandardError().toStdString();
+  ASSERT_EQ(r.code, 0) << r.err.toStdString();
+  EXPECT_EQ(CheckNotebook(dir.filePath(QStringLiteral("copy.mdb"))).entries, 30000);
 }
 
 TEST(NotariumDb, BackupRefusals) {
