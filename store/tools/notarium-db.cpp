@@ -125,6 +125,14 @@ void WriteAll(const QByteArray& bytes, const QString& out, const QString& notebo
   const QString target = Absolute(out);
   if (SameFile(target, notebook))
     throw Exception(QStringLiteral("%1 is the notebook itself; the export was not written.").arg(target));
+  // A device or a pipe (/dev/null, a FIFO a program reads) is written through, never replaced by a file.
+  const QFileInfo info(target);
+  if (info.exists() && !info.isFile() && !info.isDir()) {
+    QFile device(target);
+    if (!device.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || device.write(bytes) != bytes.size())
+      throw Exception(QStringLiteral("The export could not be written to %1: %2").arg(target, device.errorString()));
+    return;
+  }
   // Replaced whole or not at all: a failed export never leaves half a file where an older one was.
   QSaveFile file(target);
   if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())

@@ -16,6 +16,7 @@
 
 #include <sqlite3.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -201,6 +202,25 @@ void FillNotebook(const QString& file) {
 }
 
 }  // namespace
+
+// An export to a pipe goes through it to the program reading it; the pipe stays a pipe.
+TEST(NotariumDb, ExportToAPipeWritesThroughIt) {
+  QTemporaryDir dir;
+  FillNotebook(dir.filePath(QStringLiteral("db.mdb")));
+  const QString fifo = dir.filePath(QStringLiteral("pipe"));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  QProcess reader;
+  reader.start(QStringLiteral("cat"), {fifo});
+  ASSERT_TRUE(reader.waitForStarted());
+  const Result r = Tool(dir.path(), {QStringLiteral("export"), QStringLiteral("--format"), QStringLiteral("json"),
+                                     QStringLiteral("-o"), QStringLiteral("pipe")});
+  ASSERT_TRUE(reader.waitForFinished(60000));
+  EXPECT_EQ(r.code, 0) << r.err.toStdString();
+  EXPECT_TRUE(reader.readAllStandardOutput().contains("\"format\": \"notarium-export\""));
+  struct stat st {};
+  ASSERT_EQ(::lstat(QFile::encodeName(fifo).constData(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "the pipe is not replaced by a file";
+}
 
 TEST(NotariumDb, ExportWritesEachFormatToOutOrStandardOutput) {
   QTemporaryDir dir;
