@@ -64,6 +64,7 @@ class TrsStreamData : public TrsStorageData {
   Q_PROPERTY(TNotifyEvent OnLoadFromStream READ OnLoadFromStream WRITE SetOnLoadFromStream)
   Q_PROPERTY(TNotifyEvent OnSaveToStream READ OnSaveToStream WRITE SetOnSaveToStream)
 public:
+  QString Source() const override { return FullFileName(); }
   explicit TrsStreamData(TComponent* owner = nullptr);
   ~TrsStreamData() override;
 

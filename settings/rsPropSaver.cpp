@@ -394,6 +394,17 @@ void TrsPropSaver::LoadProperties() {
   if (!storage) return;
   if (FOnBeforeLoad) FOnBeforeLoad(this);
   storage->SetRootSection(FRootSection);
+  // A value that does not fit its property is named where it is written: the file and the key.
+  const auto at = [&](const QString& key, const std::function<void()>& load) {
+    try {
+      load();
+    } catch (const Exception& e) {
+      const QString source = storage->StorageData() ? storage->StorageData()->Source() : QString();
+      throw TrsException(
+          QStringLiteral("%1 (%2[%3] %4)")
+              .arg(e.Message(), source.isEmpty() ? QString() : source + QStringLiteral(", "), FRootSection, key));
+    }
+  };
   for (int i = 0; i < FProperties->Count(); ++i) {
     FProperty.Parse(FProperties->Get(i));
     if (!FProperty.Enabled || !FProperty.Loads() || FProperty.Path.isEmpty()) continue;
@@ -411,11 +422,13 @@ void TrsPropSaver::LoadProperties() {
     } else {
       continue;
     }
-    LoadLine();
+    at(FProperty.KeyName(), [this] { LoadLine(); });
   }
   FWrapper.SetKey(nullptr);
   if (FOptions.testFlag(poStoreFormPlacement) && FOwnerForm && storage->KeyExists(QStringLiteral("FormPlacement")))
-    ApplyFormPlacement(*FOwnerForm, storage->ReadString(QStringLiteral("FormPlacement")), FFormPlacementOptions);
+    at(QStringLiteral("FormPlacement"), [&] {
+      ApplyFormPlacement(*FOwnerForm, storage->ReadString(QStringLiteral("FormPlacement")), FFormPlacementOptions);
+    });
   if (FOnAfterLoad) FOnAfterLoad(this);
 }
 

@@ -167,6 +167,9 @@ public:
   // Run by the storage: serve it for the duration of the call.
   void Load(TrsStorage& storage);
   void Save(TrsStorage& storage);
+  // Where the settings are kept, for messages: a file's path; empty where
+  // there is nothing to name.
+  virtual QString Source() const { return QString(); }
 
 protected:
   // Overridables, in this order: progress while loading or saving, fill the

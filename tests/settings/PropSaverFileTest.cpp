@@ -102,7 +102,11 @@ TEST_F(PropSaverFileTest, AFileValueThatDoesNotReadIsShownAndTheWindowOpensWithI
       "Panel3.Width=233\r\nPanel7.Width=\"abc\"\r\n");
   auto form = Open(Window(QStringLiteral("Form1"), QStringLiteral("opt"), kMainBody, kMainLines,
                           QStringLiteral("  WindowState = wsMaximized")));
-  EXPECT_EQ(host.Errors(), std::vector<QString>{QStringLiteral("'abc' is not a valid integer value")});
+  // The error names the file and the key that hold the value.
+  EXPECT_EQ(
+      host.Errors(),
+      std::vector<QString>{QStringLiteral("'abc' is not a valid integer value (%1, [Form1.rsPropSaver1] Panel7.Width)")
+                               .arg(dir.filePath(QStringLiteral("opt.ini")))});
   EXPECT_EQ(Find<TPanel>(form.get(), "Panel3")->Width(), 160);
   EXPECT_EQ(Find<TEdit>(form.get(), "Edit2")->Text(), QStringLiteral("1"));
   EXPECT_EQ(form->WindowState(), wsMaximized);

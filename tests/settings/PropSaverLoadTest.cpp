@@ -123,7 +123,9 @@ TEST_F(PropSaverLoadTest, AnUnreadableValueStopsTheLoadShowsTheErrorAndTheWindow
   Seed(QStringLiteral("Edit2.Text"), Text(QStringLiteral("2")));
   Seed(QStringLiteral("FormPlacement"), Text(QStringLiteral("0,1,-1,-1,-1,-1,10,20,510,420")));
   auto form = Build(SaverWindow(kMainBody, kMainLines, QString(), kMainForm));
-  EXPECT_EQ(host.Errors(), std::vector<QString>{QStringLiteral("'abc' is not a valid integer value")});
+  EXPECT_EQ(host.Errors(), std::vector<QString>{QStringLiteral(
+                               "'abc' is not a valid integer value ([TestWindow.rsPropSaver1] Panel7.Width)")})
+      << "the error names the key; a storage of no file names no file";
   EXPECT_EQ(host.ShownOf(ShownBox::Error).at(0).caption, QStringLiteral("Notarium Test"));
   EXPECT_EQ(events, std::vector<QString>{QStringLiteral("FormCreate")}) << "the window's own creation handler runs";
   EXPECT_EQ(Find<TPanel>(form.get(), "Panel7")->Width(), 150);
@@ -241,7 +243,8 @@ TEST_F(PropSaverPlacementTest, TextsOfAnotherShapeAreIgnored) {
 
 TEST_F(PropSaverPlacementTest, AFieldThatIsNoIntegerIsShownAndChangesNothing) {
   auto form = BuildWith(QStringLiteral("0,1,-1,-1,-1,-1,30,40,5x30,390"));
-  EXPECT_EQ(host.Errors(), std::vector<QString>{QStringLiteral("'5x30' is not a valid integer value")});
+  EXPECT_EQ(host.Errors(), std::vector<QString>{QStringLiteral(
+                               "'5x30' is not a valid integer value ([TestWindow.rsPropSaver1] FormPlacement)")});
   EXPECT_EQ(events, std::vector<QString>{QStringLiteral("FormCreate")});
   EXPECT_EQ(form->Position(), poDesktopCenter);
   EXPECT_EQ(form->BoundsRect(), QRect(40, 50, 400, 300));
