@@ -176,6 +176,20 @@ TSqlDatabase::TSqlDatabase(const QString& path, const QString& password, OpenMod
                          TDbFailure::Missing);
   if (mode != OpenMode::Create && !info.isFile())
     throw EDatabaseError(QStringLiteral("%1 is not a notebook: it is not a file.").arg(FPath));
+  // A program that stopped in the middle of a change leaves its journal beside the notebook: the change is undone
+  // by the first connection that may write, before anyone reads. A reader alone cannot, so the notebook is opened
+  // to write once for that, where it may be; where not, the user is told what to do.
+  if (mode == OpenMode::ReadOnly && QFileInfo(FPath + QStringLiteral("-journal")).size() > 0) {
+    const QFileInfo folder(info.absolutePath());
+    if (!info.isWritable() || !folder.isWritable())
+      throw EDatabaseError(QStringLiteral("The notebook %1 was left in the middle of a change by a program that "
+                                          "stopped (its journal %1-journal lies beside it) and cannot be written here "
+                                          "to finish undoing it. Open it once with Notarium or notarium-db check where "
+                                          "the notebook and its folder can be written.")
+                               .arg(FPath),
+                           SQLITE_READONLY, TDbFailure::ReadOnly);
+    const TSqlDatabase recover(FPath, password, OpenMode::MustExist);
+  }
   const int access = mode == OpenMode::ReadOnly ? SQLITE_OPEN_READONLY
                      : mode == OpenMode::Create ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE
                                                 : SQLITE_OPEN_READWRITE;

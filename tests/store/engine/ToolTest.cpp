@@ -16,7 +16,10 @@
 
 #include <sqlite3.h>
 
+#include <csignal>
+
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -669,4 +672,55 @@ TEST(NotariumDb, NewFilesOnAFatStick) {
     EXPECT_EQ(CheckNotebook(stick.Path(r.made)).entries, r.entries) << r.what;
   }
   EXPECT_EQ(QDir(stick.Path(".")).entryList(QDir::Files | QDir::Hidden).size(), 3) << "no hidden file is left";
+}
+
+// A program killed in the middle of a change leaves its journal beside the notebook. Export, backup and check each
+// undo the change first, and see the notebook as it was before it.
+TEST(NotariumDb, AJournalLeftBehindIsUndoneFirst) {
+  const QStringList commands[] = {
+      {QStringLiteral("export"), QStringLiteral("--format"), QStringLiteral("json")},
+      {QStringLiteral("backup"), QStringLiteral("copy.mdb")},
+      {QStringLiteral("check")},
+  };
+  for (const QStringList& command : commands) {
+    SCOPED_TRACE(command.first().toStdString());
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("db.mdb"));
+    CreateNotebook(file, kNotebookPassword, [](TSqlDatabase& db) {
+      db.Exec(QStringLiteral("INSERT INTO kategorije (Category) VALUES ('Posao')"));
+      db.Exec(
+          QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 400) "
+                         "INSERT INTO notes (Title, Body, Entered, Cat_id, Favorite) "
+                         "SELECT 'seed ' || i, hex(randomblob(300)), '2024-01-01', 1, 0 FROM n"));
+    });
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      try {
+        TSqlDatabase db(file, kNotebookPassword, TSqlDatabase::OpenMode::MustExist);
+        // A small cache spills the change into the file before the commit.
+        db.Exec(QStringLiteral("PRAGMA cache_size = 2"));
+        db.Exec(QStringLiteral("BEGIN"));
+        db.Exec(QStringLiteral("UPDATE notes SET Title = 'changed', Body = Body || Body"));
+        ::raise(SIGKILL);
+      } catch (...) {
+        ::_exit(1);
+      }
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_GT(QFileInfo(file + QStringLiteral("-journal")).size(), 0) << "a journal was left behind";
+    const Result r = Tool(dir.path(), command);
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    if (command.first() == QLatin1String("export")) {
+      EXPECT_TRUE(r.out.contains(QStringLiteral("seed 400")));
+      EXPECT_FALSE(r.out.contains(QStringLiteral("changed")));
+    }
+    EXPECT_EQ(CheckNotebook(file).entries, 400);
+    TSqlDatabase db(file, kNotebookPassword, TSqlDatabase::OpenMode::ReadOnly);
+    TSqlStatement changed = db.Prepare(QStringLiteral("SELECT count(*) FROM notes WHERE Title = 'changed'"));
+    ASSERT_TRUE(changed.Step());
+    EXPECT_EQ(changed.Column(0).toLongLong(), 0) << "the half-made change is undone";
+  }
 }
