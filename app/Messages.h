@@ -28,6 +28,7 @@ enum class TNote {
   Refused,
   DiskError,
   Gone,
+  TooLong,  // %1 the maximum, %2 the length given
 };
 // The note in `language`; Serbian for any language but English.
 QString NoteText(TNote note, int language);

@@ -145,6 +145,13 @@ bool TForm1::ConfirmDestructive(int number, const QString& detail) const {
 
 QString TForm1::Note(TNote note) const { return NoteText(note, lgLang1->ActiveLanguage()); }
 
+bool TForm1::FitsField(const QString& text) const {
+  constexpr int kFieldLength = 255;
+  if (text.size() <= kFieldLength) return true;
+  ShowMessage(Note(TNote::TooLong).arg(kFieldLength).arg(text.size()));
+  return false;
+}
+
 int TForm1::ConfirmOrCancel(int number) const {
   return MessageBox(Message(number), Message(2), TMsgButtons::YesNoCancel);
 }
@@ -285,7 +292,7 @@ void TForm1::SpeedButton2Click(TObject*) {
 void TForm1::SpeedButton4Click(TObject*) {
   if (!HasEntry(naslov)) return;
   QString title;
-  if (!AskText(11, 12, title) || title.isEmpty()) return;
+  if (!AskText(11, 12, title) || title.isEmpty() || !FitsField(title)) return;
   StoreField(naslov, QStringLiteral("Title"), [&title](TField* f) { f->SetAsString(title); });
   RerunQuery(ADOQuery1);
 }

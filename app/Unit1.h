@@ -69,6 +69,9 @@ public:
   bool ConfirmDestructive(int number, const QString& detail = QString()) const;
   // One of the program's own texts in the interface's language.
   QString Note(TNote note) const;
+  // Whether `text` fits a name or a title as the notebook keeps it (255
+  // characters); when not, a notice says so and nothing is stored.
+  bool FitsField(const QString& text) const;
 
   // The categories have changed: both pages' choosers read them again, each
   // keeping its choice while a category of that name is left. A page whose

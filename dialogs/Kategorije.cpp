@@ -35,6 +35,7 @@ void TKategorije::Edit1KeyPress(TObject* Sender, QChar& Key) {
 // already are both accepted. The new category becomes current, and the name
 // field is ready for the next one.
 void TKategorije::Button1Click(TObject*) {
+  if (!Form1->FitsField(Edit1->Text())) return;
   ADOTable1->Append();
   try {
     ADOTable1->FieldByName(QStringLiteral("Category"))->SetAsString(Edit1->Text());
@@ -70,7 +71,7 @@ void TKategorije::Button2Click(TObject*) {
 void TKategorije::Button4Click(TObject*) {
   if (DBEdit1->Text().isEmpty()) return;
   QString name;
-  if (!Form1->AskText(9, 10, name) || name.isEmpty()) return;
+  if (!Form1->AskText(9, 10, name) || name.isEmpty() || !Form1->FitsField(name)) return;
   StoreField(ADOTable1, QStringLiteral("Category"), [&name](TField* f) { f->SetAsString(name); });
 }
 

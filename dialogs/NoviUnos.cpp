@@ -24,6 +24,7 @@ void TNoviUnos::Button1Click(TObject*) {
     Form1->Notice(13);
     return;
   }
+  if (!Form1->FitsField(Edit1->Text())) return;
   StoreEntry();
 }
 
@@ -38,6 +39,10 @@ void TNoviUnos::FormCloseQuery(TObject*, bool& CanClose) {
     case mrYes:
       if (!Complete()) {
         Form1->Notice(13);
+        CanClose = false;
+        return;
+      }
+      if (!Form1->FitsField(Edit1->Text())) {
         CanClose = false;
         return;
       }

@@ -17,6 +17,8 @@
 #include <QTextBlock>
 #include <QTextDocument>
 
+#include <limits>
+
 QString StripAccelChars(const QString& caption) {
   QString out;
   for (qsizetype i = 0; i < caption.size(); ++i) {
@@ -135,8 +137,13 @@ void TLabel::ApplyColor() {
 
 // ---------------------------------------------------------------- TEdit
 
+// No limit is no limit: the toolkit's own default would cut a pasted text at
+// 32,767 characters without a word.
+constexpr int kUnlimited = std::numeric_limits<int>::max();
+
 TEdit::TEdit(TComponent* owner) : TWinControl(owner) {
   FEdit = new QLineEdit();
+  FEdit->setMaxLength(kUnlimited);
   FColor = clWindow;
   SetWidget(FEdit);
   SetBounds(0, 0, 121, 21);
@@ -153,8 +160,8 @@ void TEdit::SetText(const QString& text) {
   RaiseHandlerError();
 }
 
-int TEdit::MaxLength() const { return FEdit->maxLength() == 32767 ? 0 : FEdit->maxLength(); }
-void TEdit::SetMaxLength(int v) { FEdit->setMaxLength(v <= 0 ? 32767 : v); }
+int TEdit::MaxLength() const { return FEdit->maxLength() == kUnlimited ? 0 : FEdit->maxLength(); }
+void TEdit::SetMaxLength(int v) { FEdit->setMaxLength(v <= 0 ? kUnlimited : v); }
 bool TEdit::ReadOnly() const { return FEdit->isReadOnly(); }
 void TEdit::SetReadOnly(bool v) { FEdit->setReadOnly(v); }
 int TEdit::ColorRole() const { return QPalette::Base; }

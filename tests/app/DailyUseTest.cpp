@@ -160,28 +160,56 @@ TEST_F(DailyUse, EnterInTheNameFieldAddsAndTheFieldStaysReady) {
   EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM kategorije")), 3) << "one added, the empty Enter added nothing";
 }
 
-// A value the notebook refuses, and a notebook another program holds, are
-// told in the interface's language with what to do; the engine's words and
-// the file follow on the line below. Nothing stored is lost, and the window
-// stays usable.
-TEST_F(DailyUse, FailuresAUserCanFixAreToldPlainly) {
+// A title or a name longer than the notebook keeps is refused before it is
+// stored, in the interface's language, and the text typed stays where it
+// was; 255 characters are taken.
+TEST_F(DailyUse, ALongTitleOrNameIsRefusedAtItsField) {
   Choose(Form1->DBLookupComboBox1, QStringLiteral("Recepti"));
+  const QString tooLong(10000, QLatin1Char('x')), longest(255, QLatin1Char('y'));
   for (const int language : {kSerbian, kEnglish}) {
     SCOPED_TRACE(language);
     Form1->Edit2->SetText(QString::number(language));
     Form1->FormActivate(Form1);
     host.Clear();
-    host.AnswerInput(true, QString(10000, QLatin1Char('x')));
+    host.AnswerInput(true, tooLong);
     AsUser([] { Form1->SpeedButton4Click(nullptr); });
-    const auto errors = host.Errors();
-    ASSERT_EQ(errors.size(), 1u);
-    EXPECT_TRUE(errors[0].startsWith(NoteText(TNote::Refused, language) + QStringLiteral("\n\n")))
-        << errors[0].toStdString();
-    EXPECT_TRUE(errors[0].contains(QStringLiteral("CHECK constraint failed")));
-    EXPECT_TRUE(errors[0].contains(QStringLiteral("db.mdb")));
+    Open<TKategorije>(&TForm1::Novakategorija1Click, [&](TKategorije& d) {
+      d.Edit1->SetText(tooLong);
+      d.Button1Click(nullptr);
+      EXPECT_EQ(d.Edit1->Text(), tooLong) << "the name stays in its field";
+      host.AnswerInput(true, tooLong);
+      d.Button4Click(nullptr);
+      d.Close();
+    });
+    Open<TNoviUnos>(&TForm1::Noviunos1Click, [&](TNoviUnos& d) {
+      Choose(d.DBLookupComboBox1, QStringLiteral("Posao"));
+      d.Edit1->SetText(tooLong);
+      d.Memo1->SetText(QStringLiteral("Tekst."));
+      host.Answer(mrYes);
+      d.Button1Click(nullptr);
+      EXPECT_EQ(d.Edit1->Text(), tooLong);
+      EXPECT_EQ(d.Memo1->Text(), QStringLiteral("Tekst.")) << "nothing typed is lost";
+      d.Close();
+    });
+    const auto notices = host.ShownOf(ShownBox::Notice);
+    ASSERT_EQ(notices.size(), 4u);
+    for (const ShownBox& n : notices) EXPECT_EQ(n.text, NoteText(TNote::TooLong, language).arg(255).arg(10000));
+    EXPECT_TRUE(host.Errors().empty());
   }
-  EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM notes WHERE Title = 'Sarma'")), 1);
-  EXPECT_EQ(Titles(Form1->naslov).size(), 3) << "the list keeps its rows";
+  host.AnswerInput(true, longest);
+  AsUser([] { Form1->SpeedButton4Click(nullptr); });
+  EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM notes WHERE length(Title) = 255")), 1);
+  EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM notes WHERE length(Title) > 255")), 0);
+  EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM kategorije WHERE length(Category) > 255")), 0);
+}
+
+// A notebook another program holds is told in the interface's language with
+// what to do; the engine's words and the file follow on the line below.
+// Nothing stored is lost, and the window stays usable.
+TEST_F(DailyUse, FailuresAUserCanFixAreToldPlainly) {
+  Choose(Form1->DBLookupComboBox1, QStringLiteral("Recepti"));
+  Form1->Edit2->SetText(QString::number(kEnglish));
+  Form1->FormActivate(Form1);
 
   // Another program holds the notebook while a mark is stored.
   host.Clear();

@@ -258,7 +258,14 @@ TEST_F(SearchPage, RenameOffersAnEmptyFieldAndIgnoresAnEmptyAnswer) {
 TEST_F(SearchPage, ARefusedRenameIsShownAndTheListKeepsItsRows) {
   Choose(Form1->DBLookupComboBox1, QStringLiteral("Posao"));
   const QStringList before = Titles(Form1->naslov);
-  host.AnswerInput(true, QString(300, QLatin1Char('x')));  // longer than a title may be
+  {
+    // A title too long is refused before it reaches the notebook; this one the notebook itself refuses.
+    TSqlDatabase db(QStringLiteral("db.mdb"), kNotebookPassword, TSqlDatabase::OpenMode::MustExist);
+    db.Exec(
+        QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON notes WHEN NEW.Title = 'refused' "
+                       "BEGIN SELECT RAISE(ABORT, 'refused by the notebook'); END"));
+  }
+  host.AnswerInput(true, QStringLiteral("refused"));
   AsUser([] { Form1->SpeedButton4Click(nullptr); });
   ASSERT_EQ(host.Errors().size(), 1u);
   EXPECT_EQ(Titles(Form1->naslov), before);

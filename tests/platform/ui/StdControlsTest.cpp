@@ -100,6 +100,15 @@ TEST_F(StdControlsTest, EditReadOnlyAndMaxLengthHoldAgainstTyping) {
   EXPECT_EQ(edit.Text(), QStringLiteral("program")) << "ReadOnly stops the user, not the program";
 }
 
+// Without a maximum length, a long pasted text is kept whole, never cut.
+TEST_F(StdControlsTest, AnEditWithoutMaximumKeepsALongPasteWhole) {
+  TEdit edit;
+  EXPECT_EQ(edit.MaxLength(), 0);
+  const QString text(100000, QLatin1Char('x'));
+  static_cast<QLineEdit*>(edit.Widget())->insert(text);
+  EXPECT_EQ(edit.Text().size(), text.size());
+}
+
 // ---------------------------------------------------------------- TMemo
 
 TEST_F(StdControlsTest, MemoLinesAndTextAreJoinedByCrLf) {
