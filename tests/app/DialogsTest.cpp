@@ -189,14 +189,21 @@ TEST_F(Dialogs, NewEntryCloseQuestion) {
 }
 
 TEST_F(Dialogs, NewEntryRefusedByTheNotebookKeepsWhatWasTyped) {
+  {
+    // A title too long is refused at its field; this one the notebook itself refuses.
+    TSqlDatabase db(QStringLiteral("db.mdb"), kNotebookPassword, TSqlDatabase::OpenMode::MustExist);
+    db.Exec(
+        QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON notes WHEN NEW.Title = 'refused' "
+                       "BEGIN SELECT RAISE(ABORT, 'refused by the notebook'); END"));
+  }
   Open<TNoviUnos>(&TForm1::Noviunos1Click, [this](TNoviUnos& d) {
     Choose(d.DBLookupComboBox1, QStringLiteral("Posao"));
-    d.Edit1->SetText(QString(300, QLatin1Char('x')));
+    d.Edit1->SetText(QStringLiteral("refused"));
     Type(d.Memo1, QStringLiteral("Tekst"));
     host.Answer(mrYes);
     AsUser([&d] { d.Button1Click(nullptr); });
     EXPECT_EQ(host.Errors().size(), 1u);
-    EXPECT_EQ(d.Edit1->Text().size(), 300);
+    EXPECT_EQ(d.Edit1->Text(), QStringLiteral("refused"));
     EXPECT_EQ(d.Memo1->Text(), QStringLiteral("Tekst"));
     EXPECT_EQ(d.ADOTable2->State(), dsBrowse) << "nothing half-stored";
     host.Answer(mrNo);
