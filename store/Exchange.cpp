@@ -11,6 +11,7 @@
 #include <QJsonObject>
 #include <QJsonParseError>
 #include <QScopeGuard>
+#include <QSet>
 
 #include <sqlite3.h>
 
@@ -71,7 +72,8 @@ QString JsonString(const std::optional<QString>& text) {
       case '\r': out += QStringLiteral("\\r"); break;
       case '\t': out += QStringLiteral("\\t"); break;
       default:
-        if (c.unicode() < 0x20)
+        // U+FEFF is written as an escape: a reader may take it raw for a byte order mark and drop it.
+        if (c.unicode() < 0x20 || c.unicode() == 0xFEFF)
           out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
         else
           out += c;
@@ -405,6 +407,175 @@ int SnapshotFile(TSqlDatabase& from) {
   return scratch;
 }
 
+// Walks a JSON text for what a JSON reader would change or drop without a word, and refuses it, naming the
+// category and entry: a key given twice in one object (the reader keeps one of them), a NUL character (raw or as
+// \u0000), a half of a surrogate pair alone, bytes that are not UTF-8 (the reader puts U+FFFD in their place), and a
+// text that begins with a raw U+FEFF (the reader drops it; written \ufeff it is kept). Anything that is not JSON at
+// all is left to the reader, which says where.
+class TStrictJson {
+public:
+  explicit TStrictJson(const QByteArray& json) : FJson(json) {}
+  void Check() {
+    Space();
+    Value();
+  }
+
+private:
+  struct Level {
+    bool object;
+    QSet<QString> keys;
+    QString key;
+    int index = -1;
+  };
+
+  [[noreturn]] void Refuse(const QString& what) const {
+    QString place = QStringLiteral("The export");
+    // The place as the import's other messages give it: root, categories[i], entries[j].
+    if (FLevels.size() >= 3 && FLevels[0].key == QLatin1String("categories")) {
+      place = QStringLiteral("Category %1").arg(FLevels[1].index + 1);
+      if (FLevels.size() >= 5 && FLevels[2].key == QLatin1String("entries"))
+        place += QStringLiteral(", entry %1").arg(FLevels[3].index + 1);
+    }
+    throw EImportError(QStringLiteral("%1 (byte %2): %3; it could not be kept exactly, so nothing is imported.")
+                           .arg(place)
+                           .arg(FAt)
+                           .arg(what));
+  }
+  bool More() const { return FAt < FJson.size(); }
+  unsigned char Peek() const { return static_cast<unsigned char>(FJson[FAt]); }
+  void Space() {
+    while (More() && (Peek() == ' ' || Peek() == '\t' || Peek() == '\n' || Peek() == '\r')) ++FAt;
+  }
+  // Returns false on anything that is not JSON: the reader reports it.
+  bool Value() {
+    if (!More()) return false;
+    switch (Peek()) {
+      case '{': return Container(true);
+      case '[': return Container(false);
+      case '"': {
+        QString ignored;
+        return String(ignored);
+      }
+      default:
+        while (More() && Peek() != ',' && Peek() != ']' && Peek() != '}' && Peek() > ' ') ++FAt;
+        if (More() && Peek() == 0) Refuse(QStringLiteral("a NUL byte"));
+        return true;
+    }
+  }
+  bool Container(bool object) {
+    ++FAt;
+    FLevels.push_back({object, {}, {}, -1});
+    Space();
+    const char close = object ? '}' : ']';
+    if (More() && Peek() == close) {
+      ++FAt;
+      FLevels.pop_back();
+      return true;
+    }
+    for (;;) {
+      Space();
+      if (object) {
+        QString key;
+        if (!More() || Peek() != '"' || !String(key)) return false;
+        if (FLevels.back().keys.contains(key)) Refuse(QStringLiteral("the key \"%1\" is given twice").arg(key));
+        FLevels.back().keys.insert(key);
+        FLevels.back().key = key;
+        Space();
+        if (!More() || Peek() != ':') return false;
+        ++FAt;
+        Space();
+      } else {
+        ++FLevels.back().index;
+      }
+      if (!Value()) return false;
+      Space();
+      if (!More()) return false;
+      if (Peek() == close) {
+        ++FAt;
+        FLevels.pop_back();
+        return true;
+      }
+      if (Peek() != ',') return false;
+      ++FAt;
+    }
+  }
+  static int Hex(const QByteArray& s, qsizetype at) {
+    if (at + 4 > s.size()) return -1;
+    bool ok = false;
+    const int v = s.mid(at, 4).toInt(&ok, 16);
+    return ok ? v : -1;
+  }
+  bool String(QString& text) {
+    ++FAt;
+    const qsizetype start = FAt;
+    while (More()) {
+      const unsigned char c = Peek();
+      if (c == '"') {
+        text = QString::fromUtf8(FJson.mid(start, FAt - start));
+        ++FAt;
+        return true;
+      }
+      if (c == 0) Refuse(QStringLiteral("a NUL byte in a text"));
+      if (c == '\\') {
+        if (FAt + 1 >= FJson.size()) return false;
+        if (FJson[FAt + 1] != 'u') {
+          FAt += 2;
+          continue;
+        }
+        const int unit = Hex(FJson, FAt + 2);
+        if (unit < 0) return false;
+        if (unit == 0) Refuse(QStringLiteral("a NUL character (\\u0000) in a text"));
+        if (unit >= 0xDC00 && unit <= 0xDFFF) Refuse(QStringLiteral("half of a surrogate pair alone in a text"));
+        if (unit >= 0xD800 && unit <= 0xDBFF) {
+          const bool pair = FAt + 7 < FJson.size() && FJson[FAt + 6] == '\\' && FJson[FAt + 7] == 'u';
+          const int low = pair ? Hex(FJson, FAt + 8) : -1;
+          if (low < 0xDC00 || low > 0xDFFF) Refuse(QStringLiteral("half of a surrogate pair alone in a text"));
+          FAt += 6;
+        }
+        FAt += 6;
+        continue;
+      }
+      if (c < 0x80) {
+        ++FAt;
+        continue;
+      }
+      const int length = Utf8Length(FAt);
+      if (length == 0) Refuse(QStringLiteral("bytes that are not UTF-8 in a text"));
+      if (FAt == start && length == 3 && static_cast<unsigned char>(FJson[FAt + 1]) == 0xBB &&
+          static_cast<unsigned char>(FJson[FAt + 2]) == 0xBF && c == 0xEF)
+        Refuse(QStringLiteral("a text begins with a raw U+FEFF, which JSON readers drop (write it as \\ufeff)"));
+      FAt += length;
+    }
+    return false;
+  }
+  // The length of the well-formed UTF-8 sequence at `at`, or 0.
+  int Utf8Length(qsizetype at) const {
+    const auto byte = [&](qsizetype i) { return i < FJson.size() ? static_cast<unsigned char>(FJson[i]) : 0u; };
+    const unsigned c = byte(at);
+    int length = 0;
+    unsigned min = 0, code = 0;
+    if (c >= 0xC2 && c <= 0xDF)
+      length = 2, code = c & 0x1F, min = 0x80;
+    else if (c >= 0xE0 && c <= 0xEF)
+      length = 3, code = c & 0x0F, min = 0x800;
+    else if (c >= 0xF0 && c <= 0xF4)
+      length = 4, code = c & 0x07, min = 0x10000;
+    else
+      return 0;
+    for (int i = 1; i < length; ++i) {
+      const unsigned b = byte(at + i);
+      if ((b & 0xC0) != 0x80) return 0;
+      code = (code << 6) | (b & 0x3F);
+    }
+    if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+    return length;
+  }
+
+  const QByteArray& FJson;
+  qsizetype FAt = 0;
+  std::vector<Level> FLevels;
+};
+
 }  // namespace
 
 TExchangeNotebook ReadNotebook(const QString& path, const QString& password) {
@@ -451,6 +622,7 @@ QByteArray WriteExport(const TExchangeNotebook& notebook, TExportFormat format) 
 }
 
 TExchangeNotebook ParseJsonExport(const QByteArray& json) {
+  TStrictJson(json).Check();
   QJsonParseError error;
   const QJsonDocument document = QJsonDocument::fromJson(json, &error);
   if (error.error != QJsonParseError::NoError)

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 
 // The SHA-1 block function, which OpenSSL 3 still has but calls deprecated.
 #define OPENSSL_SUPPRESS_DEPRECATED
@@ -367,7 +368,9 @@ QVariant TSqlStatement::Column(int i) const {
     case SQLITE_NULL: return QVariant();
     default: {
       const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(FStmt, i));
-      return QVariant(QString::fromUtf8(text, sqlite3_column_bytes(FStmt, i)));
+      // A text that begins with U+FEFF keeps it: it is the user's character, not a byte order mark.
+      QStringDecoder utf8(QStringDecoder::Utf8, QStringConverter::Flag::ConvertInitialBom);
+      return QVariant(QString(utf8(QByteArrayView(text, sqlite3_column_bytes(FStmt, i)))));
     }
   }
 }

@@ -180,12 +180,15 @@ int Run(const QString& command, const QStringList& rest) {
     takes(1, 2);
     const QString json = Absolute(p[0]);
     const QString file = NotebookArgument(p, 1);
+    // Only a file: a device or a pipe could go on for ever, and the file's size bounds what is read.
+    if (QFileInfo(json).exists() && !QFileInfo(json).isFile())
+      throw Exception(QStringLiteral("The export %1 is not a file; nothing was imported.").arg(json));
     QFile in(json);
     if (!in.open(QIODevice::ReadOnly))
       throw Exception(QStringLiteral("The export %1 cannot be read: %2").arg(json, in.errorString()));
     TExchangeNotebook notebook;
     try {
-      notebook = ParseJsonExport(in.readAll());
+      notebook = ParseJsonExport(in.read(in.size()));
     } catch (const EImportError& e) {
       throw Exception(QStringLiteral("%1 cannot be imported: %2 No notebook was made.").arg(json, e.Message()));
     }

@@ -238,6 +238,79 @@ TEST(ExchangeImport, BadExportsAreRefusedNamingTheEntry) {
   }
 }
 
+// What a JSON reader would change or drop silently is refused, naming the place; every character an export writes
+// comes back exactly.
+TEST(ExchangeImport, WhatCannotBeKeptExactlyIsRefused) {
+  const auto entry = [](const QByteArray& title) {
+    return QByteArray(R"({"format":"notarium-export","version":1,"categories":[{"name":"Prva","entries":[]},)"
+                      R"({"name":"Posao","entries":[{"title":"ok","body":null,"entered":null,"favorite":false},)"
+                      R"({"title":")") +
+           title + QByteArray(R"(","body":"b","entered":null,"favorite":false}]}]})");
+  };
+  const struct {
+    const char* what;
+    QByteArray json;
+    const char* expected;
+  } refused[] = {
+      {"a second categories key",
+       R"({"format":"notarium-export","version":1,"categories":[{"name":"A","entries":[]}],"categories":[]})",
+       "\"categories\" is given twice"},
+      {"a second title", entry(R"(t","title":"u)"), "Category 2, entry 2"},
+      {"an escaped NUL", entry(R"(a\u0000b)"), "NUL"},
+      {"a raw NUL", entry(QByteArray("a\0b", 3)), "NUL"},
+      {"a lone high surrogate", entry(R"(a\ud83db)"), "surrogate"},
+      {"a lone low surrogate", entry(R"(a\ude00b)"), "surrogate"},
+      {"bytes that are not UTF-8", entry("a\xff\xfeb"), "not UTF-8"},
+      {"an encoded surrogate", entry("a\xed\xa0\x80b"), "not UTF-8"},
+      {"a raw U+FEFF first", entry("\xef\xbb\xbft"), "U+FEFF"},
+  };
+  for (const auto& r : refused) {
+    SCOPED_TRACE(r.what);
+    try {
+      ParseJsonExport(r.json);
+      ADD_FAILURE() << "accepted";
+    } catch (const EImportError& e) {
+      EXPECT_TRUE(e.Message().contains(QString::fromUtf8(r.expected))) << e.Message().toStdString();
+    }
+  }
+  const struct {
+    const char* what;
+    QByteArray json;
+    QString title;
+  } kept[] = {
+      {"an escaped U+FEFF first", entry(R"(\ufefft)"), QString(QChar(0xFEFF)) + QStringLiteral("t")},
+      {"a raw U+FEFF inside", entry("t\xef\xbb\xbf"), QStringLiteral("t") + QChar(0xFEFF)},
+      {"a surrogate pair", entry(R"(\ud83d\ude00)"), QString::fromUtf8("\xf0\x9f\x98\x80")},
+  };
+  for (const auto& k : kept) {
+    SCOPED_TRACE(k.what);
+    const TExchangeNotebook notebook = ParseJsonExport(k.json);
+    ASSERT_EQ(notebook.size(), 2u);
+    ASSERT_EQ(notebook[1].entries.size(), 2u);
+    EXPECT_EQ(notebook[1].entries[1].title, k.title);
+  }
+}
+
+// A text that begins with U+FEFF goes out and comes back with it.
+TEST_F(ExchangeTest, AFirstFeffSurvivesExportAndImport) {
+  const QString title = QString(QChar(0xFEFF)) + QStringLiteral("Naslov");
+  {
+    TSqlDatabase db(File(), kNotebookPassword, TSqlDatabase::OpenMode::MustExist);
+    TSqlStatement update = db.Prepare(QStringLiteral("UPDATE notes SET Title = ?, Body = ?"));
+    update.Bind(1, title);
+    update.Bind(2, title);
+    update.Step();
+  }
+  const TExchangeNotebook read = ReadNotebook(File());
+  bool seen = false;
+  for (const TExchangeCategory& c : read)
+    for (const TExchangeEntry& e : c.entries) seen = seen || (e.title == title && e.body == title);
+  EXPECT_TRUE(seen) << "the notebook's text is read with its first U+FEFF";
+  const QByteArray first = WriteExport(read, TExportFormat::Json);
+  ImportNotebook(ParseJsonExport(first), Path("copy.mdb"));
+  EXPECT_EQ(WriteExport(ReadNotebook(Path("copy.mdb")), TExportFormat::Json), first);
+}
+
 // The engine counts characters, not bytes or UTF-16 units: 255 letters of two bytes, or of two UTF-16 units, fit.
 TEST(ExchangeImport, TitlesOfAtMost255CharactersGoIn) {
   QTemporaryDir dir;

@@ -724,3 +724,15 @@ TEST(NotariumDb, AJournalLeftBehindIsUndoneFirst) {
     EXPECT_EQ(changed.Column(0).toLongLong(), 0) << "the half-made change is undone";
   }
 }
+
+// Import takes a file: a device that never ends, a pipe or a folder is refused at once, and nothing is made.
+TEST(NotariumDb, ImportTakesOnlyAFile) {
+  QTemporaryDir dir;
+  for (const QString& source : {QStringLiteral("/dev/zero"), dir.path()}) {
+    SCOPED_TRACE(source.toStdString());
+    const Result r = Tool(dir.path(), {QStringLiteral("import"), source, QStringLiteral("new.mdb")});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("is not a file"))) << r.err.toStdString();
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("new.mdb"))));
+  }
+}
