@@ -229,6 +229,29 @@ TEST_F(DailyUse, FailuresAUserCanFixAreToldPlainly) {
   EXPECT_TRUE(host.Errors().empty()) << "the window is usable again once the other program lets go";
 }
 
+// The notebook deleted, or replaced by another file, under the running
+// window: a change then says so in the interface's language, and nothing is
+// written into the file that took its place.
+TEST_F(DailyUse, ANotebookGoneOrReplacedIsToldPlainly) {
+  for (const bool replaced : {false, true}) {
+    SCOPED_TRACE(replaced ? "replaced" : "deleted");
+    AsUser([this] { Restart(); });
+    Choose(Form1->DBLookupComboBox1, QStringLiteral("Recepti"));
+    const QString file = QDir(folder.path()).filePath(QStringLiteral("db.mdb"));
+    const QString kept = QDir(folder.path()).filePath(QStringLiteral("kept.mdb"));
+    ASSERT_TRUE(QFile::rename(file, kept));
+    if (replaced) ASSERT_TRUE(QFile::copy(kept, file));
+    host.Clear();
+    host.Answer(mrYes);
+    AsUser([] { Form1->SpeedButton1Click(nullptr); });
+    const auto errors = host.Errors();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_TRUE(errors[0].startsWith(NoteText(TNote::Gone, kSerbian))) << errors[0].toStdString();
+    QFile::remove(file);
+    ASSERT_TRUE(QFile::rename(kept, file));
+  }
+}
+
 // Each kind of failure the engine reports is told plainly; others keep their
 // own text.
 TEST(PlainErrors, EachKindHasItsOwnWords) {
