@@ -439,6 +439,30 @@ int SaveUntilStopped() {
 
 const bool kPatientWriterRegistered = RegisterTestHelper(kPatientWriter, &SaveUntilStopped);
 
+// A notebook at `file` of one category and `entries` entries whose bodies hold `bodyBytes` random bytes in hex.
+void SeedNotebook(const QString& file, int entries, int bodyBytes) {
+  CreateNotebook(file, kNotebookPassword, [=](TSqlDatabase& db) {
+    db.Exec(QStringLiteral("INSERT INTO kategorije (Category) VALUES ('Posao')"));
+    db.Exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                           "INSERT INTO notes (Title, Body, Entered, Cat_id, Favorite) "
+                           "SELECT 'seed ' || i, hex(randomblob(%2)), '2024-01-01', 1, 0 FROM n")
+                .arg(entries)
+                .arg(bodyBytes));
+  });
+}
+
+// Starts the test helper `helper` on the notebook `file`, stopped by the file "stop" in `dir`, and waits for its
+// first write.
+void StartWriter(QProcess& writer, const char* helper, const QTemporaryDir& dir, const QString& file) {
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("NOTARIUM_TEST_BACKUP_DB"), file);
+  env.insert(QStringLiteral("NOTARIUM_TEST_BACKUP_STOP"), dir.filePath(QStringLiteral("stop")));
+  writer.setProcessEnvironment(env);
+  writer.start(QCoreApplication::applicationFilePath(), TestHelperArguments(helper));
+  ASSERT_TRUE(writer.waitForReadyRead(60000)) << "the writer never got going";
+  ASSERT_EQ(writer.readLine(), QByteArray("ready\n"));
+}
+
 }  // namespace
 
 // The copy is taken while another process adds entries one transaction at a time: it is whole, and it holds the
@@ -448,21 +472,10 @@ TEST(NotariumDb, BackupWhileAnotherProcessWrites) {
   QTemporaryDir dir;
   const QString file = dir.filePath(QStringLiteral("db.mdb"));
   // Big enough that the copy takes several steps, so that the writer's commits fall between them.
-  CreateNotebook(file, kNotebookPassword, [](TSqlDatabase& db) {
-    db.Exec(QStringLiteral("INSERT INTO kategorije (Category) VALUES ('Posao')"));
-    db.Exec(
-        QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
-                       "INSERT INTO notes (Title, Body, Entered, Cat_id, Favorite) "
-                       "SELECT 'seed ' || i, hex(randomblob(200)), '2024-01-01', 1, 0 FROM n"));
-  });
+  SeedNotebook(file, 3000, 200);
   QProcess writer;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert(QStringLiteral("NOTARIUM_TEST_BACKUP_DB"), file);
-  env.insert(QStringLiteral("NOTARIUM_TEST_BACKUP_STOP"), dir.filePath(QStringLiteral("stop")));
-  writer.setProcessEnvironment(env);
-  writer.start(QCoreApplication::applicationFilePath(), TestHelperArguments(kBackupWriter));
-  ASSERT_TRUE(writer.waitForReadyRead(60000)) << "the writer never got going";
-  ASSERT_EQ(writer.readLine(), QByteArray("ready\n"));
+  StartWriter(writer, kBackupWriter, dir, file);
+  if (HasFatalFailure()) return;
   const Result r = Tool(dir.path(), {QStringLiteral("backup"), QStringLiteral("copy.mdb")});
   Write(dir.filePath(QStringLiteral("stop")), "");
   ASSERT_TRUE(writer.waitForFinished(60000));
@@ -489,21 +502,10 @@ TEST(NotariumDb, SavesGoOnDuringABackup) {
   QTemporaryDir dir;
   const QString file = dir.filePath(QStringLiteral("db.mdb"));
   // About 120 MB: copied in one piece it holds a writer off for seconds.
-  CreateNotebook(file, kNotebookPassword, [](TSqlDatabase& db) {
-    db.Exec(QStringLiteral("INSERT INTO kategorije (Category) VALUES ('Posao')"));
-    db.Exec(
-        QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 30000) "
-                       "INSERT INTO notes (Title, Body, Entered, Cat_id, Favorite) "
-                       "SELECT 'seed ' || i, hex(randomblob(1900)), '2024-01-01', 1, 0 FROM n"));
-  });
+  SeedNotebook(file, 30000, 1900);
   QProcess saver;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert(QStringLiteral("NOTARIUM_TEST_BACKUP_DB"), file);
-  env.insert(QStringLiteral("NOTARIUM_TEST_BACKUP_STOP"), dir.filePath(QStringLiteral("stop")));
-  saver.setProcessEnvironment(env);
-  saver.start(QCoreApplication::applicationFilePath(), TestHelperArguments(kPatientWriter));
-  ASSERT_TRUE(saver.waitForReadyRead(60000)) << "the saver never got going";
-  ASSERT_EQ(saver.readLine(), QByteArray("ready\n"));
+  StartWriter(saver, kPatientWriter, dir, file);
+  if (HasFatalFailure()) return;
   const Result r = Tool(dir.path(), {QStringLiteral("backup"), QStringLiteral("copy.mdb")});
   Write(dir.filePath(QStringLiteral("stop")), "");
   ASSERT_TRUE(saver.waitForFinished(60000));
@@ -686,13 +688,7 @@ TEST(NotariumDb, AJournalLeftBehindIsUndoneFirst) {
     SCOPED_TRACE(command.first().toStdString());
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("db.mdb"));
-    CreateNotebook(file, kNotebookPassword, [](TSqlDatabase& db) {
-      db.Exec(QStringLiteral("INSERT INTO kategorije (Category) VALUES ('Posao')"));
-      db.Exec(
-          QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 400) "
-                         "INSERT INTO notes (Title, Body, Entered, Cat_id, Favorite) "
-                         "SELECT 'seed ' || i, hex(randomblob(300)), '2024-01-01', 1, 0 FROM n"));
-    });
+    SeedNotebook(file, 400, 300);
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
