@@ -64,7 +64,7 @@ int Usage(FILE* out, int code, const QString& command = {}) {
       std::fprintf(out, "%s%s\n", lead, c.usage);
       lead = "       ";
     }
-    std::fputs("notarium-db COMMAND --help tells more of a command.\n", out);
+    std::fputs("notarium-db COMMAND --help tells more of a command; notarium-db --version its version.\n", out);
   }
   std::fputs("FILE is ./db.mdb when not given.\n", out);
   return code;
@@ -110,6 +110,15 @@ TArguments Parse(const QStringList& args, const std::map<QString, QString>& valu
 }
 
 QString Absolute(const QString& path) { return QFileInfo(path).absoluteFilePath(); }
+
+// "1 entry", "2 entries": the count word agrees with the number.
+QString Counted(qint64 n, const char* one, const char* many) {
+  return QStringLiteral("%1 %2").arg(n).arg(QLatin1String(n == 1 ? one : many));
+}
+QString Contents(qint64 entries, qint64 categories) {
+  return QStringLiteral("%1 in %2")
+      .arg(Counted(entries, "entry", "entries"), Counted(categories, "category", "categories"));
+}
 
 QString NotebookArgument(const QStringList& positional, qsizetype at) {
   return Absolute(positional.size() > at ? positional[at] : QStringLiteral("db.mdb"));
@@ -166,8 +175,7 @@ int Run(const QString& command, const QStringList& rest) {
     takes(0, 1);
     const QString file = NotebookArgument(p, 0);
     const TNotebookCounts counts = CheckNotebook(file);
-    Print(stdout,
-          QStringLiteral("%1: %2 entries in %3 categories.").arg(file).arg(counts.entries).arg(counts.categories));
+    Print(stdout, QStringLiteral("%1: %2.").arg(file, Contents(counts.entries, counts.categories)));
   } else if (command == QLatin1String("export")) {
     takes(0, 1);
     const auto chosen = args.options.find(QStringLiteral("format"));
@@ -195,19 +203,15 @@ int Run(const QString& command, const QStringList& rest) {
     ImportNotebook(notebook, file);
     std::size_t entries = 0;
     for (const TExchangeCategory& c : notebook) entries += c.entries.size();
-    Print(stdout, QStringLiteral("Made the notebook %1 with %2 entries in %3 categories.")
-                      .arg(file)
-                      .arg(entries)
-                      .arg(notebook.size()));
+    Print(
+        stdout,
+        QStringLiteral("Made the notebook %1 with %2.").arg(file, Contents(qint64(entries), qint64(notebook.size()))));
   } else if (command == QLatin1String("backup")) {
     takes(1, 2);
     const QString file = NotebookArgument(p.size() == 2 ? p : QStringList(), 0);
     const QString dest = Absolute(p.last());
     const TNotebookCounts counts = BackupNotebook(file, dest);
-    Print(stdout, QStringLiteral("Copied %1 to %2: %3 entries in %4 categories.")
-                      .arg(file, dest)
-                      .arg(counts.entries)
-                      .arg(counts.categories));
+    Print(stdout, QStringLiteral("Copied %1 to %2: %3.").arg(file, dest, Contents(counts.entries, counts.categories)));
   }
   return 0;
 }
@@ -219,6 +223,10 @@ int main(int argc, char** argv) {
   const QStringList args = app.arguments().mid(1);
   if (args.isEmpty()) return Usage(stderr, 2);
   if (args[0] == QLatin1String("--help") || args[0] == QLatin1String("-h")) return Usage(stdout, 0);
+  if (args[0] == QLatin1String("--version")) {
+    std::puts("notarium-db " NOTARIUM_VERSION);
+    return 0;
+  }
   if (!kCommands.count(args[0])) {
     Print(stderr, QStringLiteral("notarium-db: unknown command %1").arg(args[0]));
     return Usage(stderr, 2);

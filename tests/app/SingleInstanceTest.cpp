@@ -168,3 +168,31 @@ TEST(SingleInstance, StaleSocketOfACrashedCopyIsTakenOver) {
 }
 
 }  // namespace
+
+namespace {
+
+// --help and --version answer on the standard output and end with 0, without
+// a window, a notebook or a display: no QT_QPA_PLATFORM is given.
+TEST(CommandLine, HelpAndVersionAnswerWithoutAWindow) {
+  QTemporaryDir folder;
+  const struct {
+    const char* argument;
+    const char* expected;
+  } rows[] = {{"--help", "usage: notarium"}, {"-h", "--user-notebook"}, {"--version", "notarium 1.0"}};
+  for (const auto& r : rows) {
+    QProcess p;
+    p.setWorkingDirectory(folder.path());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(NOTARIUM_EXE), {QString::fromLatin1(r.argument)});
+    ASSERT_TRUE(p.waitForFinished(30000)) << r.argument;
+    EXPECT_EQ(p.exitCode(), 0) << r.argument;
+    EXPECT_TRUE(p.readAllStandardOutput().contains(r.expected)) << r.argument;
+    EXPECT_TRUE(QDir(folder.path()).isEmpty()) << r.argument << ": nothing is made";
+  }
+}
+
+}  // namespace

@@ -732,3 +732,18 @@ TEST(NotariumDb, ImportTakesOnlyAFile) {
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("new.mdb"))));
   }
 }
+
+// The tool tells its version; its counts agree with their words.
+TEST(NotariumDb, VersionAndCountWords) {
+  QTemporaryDir dir;
+  const Result version = Tool(dir.path(), {QStringLiteral("--version")});
+  EXPECT_EQ(version.code, 0);
+  EXPECT_EQ(version.out.trimmed(), QStringLiteral("notarium-db 1.0"));
+  const QString file = dir.filePath(QStringLiteral("db.mdb"));
+  SeedNotebook(file, 1, 10);
+  const Result one = Tool(dir.path(), {QStringLiteral("check")});
+  EXPECT_TRUE(one.out.contains(QStringLiteral(": 1 entry in 1 category."))) << one.out.toStdString();
+  SeedNotebook(dir.filePath(QStringLiteral("two.mdb")), 2, 10);
+  const Result two = Tool(dir.path(), {QStringLiteral("backup"), QStringLiteral("two.mdb"), QStringLiteral("c.mdb")});
+  EXPECT_TRUE(two.out.contains(QStringLiteral(": 2 entries in 1 category."))) << two.out.toStdString();
+}
