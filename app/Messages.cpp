@@ -84,21 +84,15 @@ QString NoteText(TNote note, int language) {
 
 QString UserErrorText(std::exception_ptr error, int language) {
   const QString own = ExceptionMessage(error);
-  try {
-    if (error) std::rethrow_exception(error);
-  } catch (const EDatabaseError& e) {
-    TNote note;
-    switch (e.Kind()) {
-      case TDbFailure::Locked: note = TNote::Locked; break;
-      case TDbFailure::Full: note = TNote::Full; break;
-      case TDbFailure::ReadOnly: note = TNote::ReadOnly; break;
-      case TDbFailure::Refused: note = TNote::Refused; break;
-      case TDbFailure::DiskError: note = TNote::DiskError; break;
-      case TDbFailure::Gone: note = TNote::Gone; break;
-      default: return own;
-    }
-    return NoteText(note, language) + QStringLiteral("\n\n") + own;
-  } catch (...) {
+  TNote note;
+  switch (FailureOf(error)) {
+    case TDbFailure::Locked: note = TNote::Locked; break;
+    case TDbFailure::Full: note = TNote::Full; break;
+    case TDbFailure::ReadOnly: note = TNote::ReadOnly; break;
+    case TDbFailure::Refused: note = TNote::Refused; break;
+    case TDbFailure::DiskError: note = TNote::DiskError; break;
+    case TDbFailure::Gone: note = TNote::Gone; break;
+    default: return own;
   }
-  return own;
+  return NoteText(note, language) + QStringLiteral("\n\n") + own;
 }

@@ -77,16 +77,10 @@ TForm1::TForm1(TComponent* owner) : TForm(owner) {
     // of the load is shown as it comes.
     const TExceptionHandler shown = SetExceptionHandler(nullptr);
     SetExceptionHandler([this, shown](std::exception_ptr error) {
-      try {
-        std::rethrow_exception(error);
-      } catch (const EDatabaseError& e) {
-        if (e.Kind() == TDbFailure::Missing) {
-          FNotebookMissing = true;
-          return;
-        }
-      } catch (...) {
-      }
-      if (shown) shown(error);
+      if (FailureOf(error) == TDbFailure::Missing)
+        FNotebookMissing = true;
+      else if (shown)
+        shown(error);
     });
     const auto restore = qScopeGuard([shown] { SetExceptionHandler(shown); });
     LoadDefinition(QStringLiteral(":/forms/Form1.def"));
@@ -171,8 +165,8 @@ void TForm1::FormActivate(TObject*) {
   if (Edit2->Text() != QLatin1String("1") && Edit2->Text() != QLatin1String("2")) Edit2->SetText(QStringLiteral("1"));
   lgLang1->SetActLang(Edit2->Text().toInt());
   NameListsForScreenReaders();
-  HintWhereCategoriesAreMissing();
   if (FNotebookMissing) OfferNewNotebook();
+  HintWhereCategoriesAreMissing();
 }
 
 // Yes makes the notebook exactly as the notebook tool's create does, and the
@@ -187,7 +181,6 @@ void TForm1::OfferNewNotebook() {
   ADOConnection1->Open();
   ADOTable1->Open();
   ADOTable2->Open();
-  HintWhereCategoriesAreMissing();
 }
 
 void TForm1::CategoriesChanged() {

@@ -152,11 +152,6 @@ TDBLookupComboBox::TDBLookupComboBox(TComponent* owner) : TDBLookupControl(owner
   QObject::connect(FCombo, &QComboBox::activated, FCombo, [this](int row) {
     if (!FCombo->Shown()) CloseUp(true, row);
   });
-  // The box picks its first row by itself when rows come into an empty list;
-  // it shows the choice, and no other, once the list has changed.
-  for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
-    QObject::connect(FModel.get(), signal, FCombo, [this] { ShowChoice(); });
-  QObject::connect(FModel.get(), &QAbstractItemModel::modelReset, FCombo, [this] { ShowChoice(); });
   ShowChoice();
 }
 

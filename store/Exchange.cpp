@@ -355,7 +355,7 @@ bool CopyPages(TSqlDatabase& from, TSqlDatabase& to) {
   return true;
 }
 
-// Copies the bytes of `source` into the open file `out`; false with errno set on a failure.
+// Copies what is left of the open file `in` into the open file `out`; false with errno set on a failure.
 bool CopyBytes(int in, int out) {
   std::vector<char> buffer(1 << 20);
   for (;;) {
@@ -422,7 +422,6 @@ public:
 
 private:
   struct Level {
-    bool object;
     QSet<QString> keys;
     QString key;
     int index = -1;
@@ -452,10 +451,7 @@ private:
     switch (Peek()) {
       case '{': return Container(true);
       case '[': return Container(false);
-      case '"': {
-        QString ignored;
-        return String(ignored);
-      }
+      case '"': return String(nullptr);
       default:
         while (More() && Peek() != ',' && Peek() != ']' && Peek() != '}' && Peek() > ' ') ++FAt;
         if (More() && Peek() == 0) Refuse(QStringLiteral("a NUL byte"));
@@ -464,7 +460,7 @@ private:
   }
   bool Container(bool object) {
     ++FAt;
-    FLevels.push_back({object, {}, {}, -1});
+    FLevels.push_back({});
     Space();
     const char close = object ? '}' : ']';
     if (More() && Peek() == close) {
@@ -476,7 +472,7 @@ private:
       Space();
       if (object) {
         QString key;
-        if (!More() || Peek() != '"' || !String(key)) return false;
+        if (!More() || Peek() != '"' || !String(&key)) return false;
         if (FLevels.back().keys.contains(key)) Refuse(QStringLiteral("the key \"%1\" is given twice").arg(key));
         FLevels.back().keys.insert(key);
         FLevels.back().key = key;
@@ -505,13 +501,14 @@ private:
     const int v = s.mid(at, 4).toInt(&ok, 16);
     return ok ? v : -1;
   }
-  bool String(QString& text) {
+  // Walks a text; a key is decoded into `key`, which is all the walk keeps of it.
+  bool String(QString* key) {
     ++FAt;
     const qsizetype start = FAt;
     while (More()) {
       const unsigned char c = Peek();
       if (c == '"') {
-        text = QString::fromUtf8(FJson.mid(start, FAt - start));
+        if (key) *key = QString::fromUtf8(FJson.mid(start, FAt - start));
         ++FAt;
         return true;
       }

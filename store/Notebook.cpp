@@ -130,19 +130,20 @@ public:
   // system that has neither (a FAT stick through FUSE, many network shares) gets the path reserved first, exclusively,
   // and the file is moved over that reservation of this run's own and nothing else.
   int LinkTo(const QByteArray& target) {
-    if (LinksAllowed() && ::link(FName.constData(), target.constData()) == 0) {
-      // The hidden name goes at once: a run killed now leaves only the notebook.
-      ::unlink(FName.constData());
-      FMoved = true;
-      return 0;
+    if (LinksAllowed()) {
+      if (::link(FName.constData(), target.constData()) == 0) {
+        // The hidden name goes at once: a run killed now leaves only the notebook.
+        ::unlink(FName.constData());
+        FMoved = true;
+        return 0;
+      }
+      if (errno == EEXIST) return EEXIST;
+      if (::renameat2(AT_FDCWD, FName.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0) {
+        FMoved = true;
+        return 0;
+      }
+      if (errno == EEXIST) return EEXIST;
     }
-    if (LinksAllowed() && errno == EEXIST) return EEXIST;
-    if (LinksAllowed() &&
-        ::renameat2(AT_FDCWD, FName.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0) {
-      FMoved = true;
-      return 0;
-    }
-    if (LinksAllowed() && errno == EEXIST) return EEXIST;
     return MoveOverReservation(target);
   }
 

@@ -258,6 +258,16 @@ TDbFailure FailureOfCode(int code) {
   }
 }
 
+TDbFailure FailureOf(std::exception_ptr error) {
+  try {
+    if (error) std::rethrow_exception(error);
+  } catch (const EDatabaseError& e) {
+    return e.Kind();
+  } catch (...) {
+  }
+  return TDbFailure::Other;
+}
+
 EDatabaseError TSqlDatabase::Failure(const QString& engineText) const {
   const int code = FDb ? sqlite3_extended_errcode(FDb) : 0;
   return EDatabaseError(QStringLiteral("%1 (notebook %2)").arg(engineText, FPath), code, FailureOfCode(code));

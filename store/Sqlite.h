@@ -36,6 +36,8 @@ private:
 // The kind of failure an engine's extended result code tells, for a notebook
 // that was open.
 TDbFailure FailureOfCode(int code);
+// The kind of a notebook's failure `error` holds; Other for any other error.
+TDbFailure FailureOf(std::exception_ptr error);
 
 class TSqlStatement;
 

@@ -24,19 +24,6 @@ protected:
             {"Recepti", nullptr, "Zapis bez naslova.", true},
             {"Posao", "Sastanak", "U ponedjeljak u devet.", false}};
   }
-  template <class T>
-  void Open(void (TForm1::*command)(TObject*), const std::function<void(T&)>& script) {
-    host.OnModal([&script](TCustomForm& form) {
-      form.Activate();
-      script(dynamic_cast<T&>(form));
-    });
-    AsUser([command] { (Form1->*command)(nullptr); });
-  }
-  static int Count(const QString& sql) {
-    TSqlDatabase db(QStringLiteral("db.mdb"), kNotebookPassword, TSqlDatabase::OpenMode::MustExist);
-    TSqlStatement q = db.Prepare(sql);
-    return q.Step() ? q.Column(0).toInt() : -1;
-  }
   // Makes the entry without a title the current one of the search list.
   static void GoToUntitled(TDataSet* list) {
     list->First();
@@ -240,7 +227,9 @@ TEST_F(DailyUse, ANotebookGoneOrReplacedIsToldPlainly) {
     const QString file = QDir(folder.path()).filePath(QStringLiteral("db.mdb"));
     const QString kept = QDir(folder.path()).filePath(QStringLiteral("kept.mdb"));
     ASSERT_TRUE(QFile::rename(file, kept));
-    if (replaced) ASSERT_TRUE(QFile::copy(kept, file));
+    if (replaced) {
+      ASSERT_TRUE(QFile::copy(kept, file));
+    }
     host.Clear();
     host.Answer(mrYes);
     AsUser([] { Form1->SpeedButton1Click(nullptr); });

@@ -23,27 +23,11 @@ class Dialogs : public MainWindowFixture {
 protected:
   std::vector<SeedEntry> Seed() const override { return kEntries; }
 
-  // Opens a dialog with `command` and runs `script` in it as the user, after
-  // the dialog has become the active window.
-  template <class T>
-  void Open(void (TForm1::*command)(TObject*), const std::function<void(T&)>& script) {
-    host.OnModal([&script](TCustomForm& form) {
-      auto& dialog = dynamic_cast<T&>(form);
-      form.Activate();
-      script(dialog);
-    });
-    AsUser([command] { (Form1->*command)(nullptr); });
-  }
   // Closes a dialog as its modal loop does, close question included; false
   // when the dialog stays open.
   static bool Closes(TCustomForm& dialog) {
     dialog.Close();
     return dialog.ModalLoopDone();
-  }
-  static int Count(const QString& sql) {
-    TSqlDatabase db(QStringLiteral("db.mdb"), kNotebookPassword, TSqlDatabase::OpenMode::MustExist);
-    TSqlStatement q = db.Prepare(sql);
-    return q.Step() ? q.Column(0).toInt() : -1;
   }
   std::vector<QString> Texts(ShownBox::Kind kind) const {
     std::vector<QString> texts;

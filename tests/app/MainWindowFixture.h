@@ -114,6 +114,23 @@ protected:
 
   // Runs a handler as the toolkit does: an error is shown, not thrown.
   static void AsUser(const std::function<void()>& action) { Dispatch(action); }
+  // Opens a dialog with `command` and runs `script` in it as the user, after
+  // the dialog has become the active window.
+  template <class T>
+  void Open(void (TForm1::*command)(TObject*), const std::function<void(T&)>& script) {
+    host.OnModal([&script](TCustomForm& form) {
+      auto& dialog = dynamic_cast<T&>(form);
+      form.Activate();
+      script(dialog);
+    });
+    AsUser([command] { (Form1->*command)(nullptr); });
+  }
+  // The one number a statement reads from db.mdb, on a connection of its own.
+  static int Count(const QString& sql) {
+    TSqlDatabase db(QStringLiteral("db.mdb"), kNotebookPassword, TSqlDatabase::OpenMode::MustExist);
+    TSqlStatement q = db.Prepare(sql);
+    return q.Step() ? q.Column(0).toInt() : -1;
+  }
   // Picks the category `name` in a chooser, as the user does with the mouse.
   static void Choose(TDBLookupComboBox* chooser, const QString& name);
   // Opens a chooser's list and closes it again without picking.

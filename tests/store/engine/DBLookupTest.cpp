@@ -62,6 +62,14 @@ TEST_F(LookupComboTest, ListsEveryRowAndStartsWithNothingChosen) {
   EXPECT_EQ(combo->ComboBox()->currentIndex(), -1) << "row events choose nothing";
   categories->Close();
   EXPECT_EQ(Items(), QStringList());
+  categories->Open();
+  EXPECT_EQ(combo->ComboBox()->currentIndex(), -1) << "opening again chooses nothing";
+  while (!categories->IsEmpty()) categories->Delete();
+  categories->Append();
+  Category()->SetAsString(QStringLiteral("Prva"));
+  categories->Post();
+  EXPECT_EQ(Items(), QStringList{"Prva"});
+  EXPECT_EQ(combo->ComboBox()->currentIndex(), -1) << "a first row into an empty list chooses nothing";
 }
 
 TEST_F(LookupComboTest, APickLocatesTheFirstRowOfThatNameThenClosesUp) {
