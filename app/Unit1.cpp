@@ -1,14 +1,11 @@
 #include "Unit1.h"
 
+#include "Definition.h"
 #include "Dialogs.h"
 #include "Dispatch.h"
-#include "EditovanjeZapisa.h"
 #include "JetSql.h"
-#include "Jezik.h"
-#include "Kategorije.h"
 #include "Messages.h"
 #include "Notebook.h"
-#include "NoviUnos.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -16,6 +13,7 @@
 #include <QScopeGuard>
 
 #include <functional>
+#include <memory>
 
 TForm1* Form1 = nullptr;
 
@@ -23,6 +21,16 @@ void RegisterWindowClasses() {
   RegisterStoreClasses();
   RegisterTranslationClasses();
   RegisterSettingsClasses();
+}
+
+void RunDialog(const QString& className, const std::function<void(TCustomForm&)>& prepare) {
+  const TComponentFactory factory = FindComponentClass(className);
+  std::unique_ptr<TComponent> made(factory ? factory(Form1) : nullptr);
+  auto* dialog = qobject_cast<TCustomForm*>(made.get());
+  if (!dialog) throw EInvalidOperation(QStringLiteral("No dialog of class %1 is registered").arg(className));
+  dialog->AfterConstruction();
+  if (prepare) prepare(*dialog);
+  dialog->ShowModal();
 }
 
 void RunQuery(TADOQuery* query, const QString& sql) {
@@ -203,13 +211,13 @@ void TForm1::CategoriesChanged() {
   HintWhereCategoriesAreMissing();
 }
 
-void TForm1::JezikLanguage1Click(TObject*) { RunDialog(Jezik); }
+void TForm1::JezikLanguage1Click(TObject*) { RunDialog(QStringLiteral("TJezik")); }
 
 void TForm1::Exit1Click(TObject*) { Close(); }
 
-void TForm1::Noviunos1Click(TObject*) { RunDialog(NoviUnos); }
+void TForm1::Noviunos1Click(TObject*) { RunDialog(QStringLiteral("TNoviUnos")); }
 
-void TForm1::Novakategorija1Click(TObject*) { RunDialog(Kategorije); }
+void TForm1::Novakategorija1Click(TObject*) { RunDialog(QStringLiteral("TKategorije")); }
 
 void TForm1::Oprogramu2Click(TObject*) { ShowMessage(AboutText()); }
 
@@ -293,9 +301,11 @@ void TForm1::SpeedButton4Click(TObject*) {
 // The dialog gets the pane's text as it stands, unmodified.
 void TForm1::Editujzapis1Click(TObject*) {
   if (!HasEntry(naslov)) return;
-  RunDialog(EditovanjeZapisa, [this](TEditovanjeZapisa& dialog) {
-    dialog.Memo1->SetText(DBMemo1->Text());
-    dialog.Memo1->SetModified(false);
+  RunDialog(QStringLiteral("TEditovanjeZapisa"), [this](TCustomForm& dialog) {
+    auto* memo = qobject_cast<TMemo*>(dialog.FindComponent(QStringLiteral("Memo1")));
+    if (!memo) throw EInvalidOperation(QStringLiteral("The edit dialog has no text box Memo1"));
+    memo->SetText(DBMemo1->Text());
+    memo->SetModified(false);
   });
 }
 

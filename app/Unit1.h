@@ -19,7 +19,6 @@
 #include "rsStorage.h"
 
 #include <functional>
-#include <type_traits>
 
 // The application's title, shown for the program and as the caption of
 // notices; a second start finds the running copy by it.
@@ -187,20 +186,8 @@ private:
 // The main window, for the dialogs to reach it.
 extern TForm1* Form1;
 
-// Opens a dialog as every command does: created with the main window as its
-// owner and kept in `reference` while it lives, made ready by `prepare`,
-// shown modally, and freed when its modal loop returns, which saves its
-// settings.
-template <class T>
-void RunDialog(T*& reference, const std::type_identity_t<std::function<void(T&)>>& prepare = {}) {
-  reference = CreateForm<T>(Form1);
-  struct Release {
-    T*& dialog;
-    ~Release() {
-      delete dialog;
-      dialog = nullptr;
-    }
-  } release{reference};
-  if (prepare) prepare(*reference);
-  reference->ShowModal();
-}
+// Opens a dialog as every command does: the window class `className`, which
+// the program registers, created with the main window as its owner, made
+// ready by `prepare`, shown modally, and freed when its modal loop returns,
+// which saves its settings. The main window knows its dialogs by name only.
+void RunDialog(const QString& className, const std::function<void(TCustomForm&)>& prepare = {});

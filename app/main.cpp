@@ -1,3 +1,4 @@
+#include "DialogClasses.h"
 #include "Startup.h"
 
 #include <cstdio>
@@ -16,6 +17,8 @@ constexpr const char* kUsage =
 }  // namespace
 
 // --help and --version answer on the standard output without opening a window.
+// The program puts the windows together: the main window opens the dialogs it
+// finds registered by name.
 int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string_view argument = argv[i];
@@ -28,5 +31,6 @@ int main(int argc, char** argv) {
       return 0;
     }
   }
+  RegisterDialogClasses();
   return RunNotarium(argc, argv);
 }

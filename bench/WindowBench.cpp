@@ -12,6 +12,7 @@
 #include "Generate.h"
 #include "Shell.h"
 
+#include "DialogClasses.h"
 #include "Dispatch.h"
 #include "Kategorije.h"
 #include "Notebook.h"
@@ -151,6 +152,7 @@ int RunProbe(int argc, char** argv) {
     return app.exec();
   }
   SetApplicationSettingsFolder(QDir::currentPath());
+  RegisterDialogClasses();
   return RunNotarium(argc, argv);
 }
 
@@ -344,6 +346,7 @@ void TBench::MeasureStart() {
 void TBench::MeasureWindows() {
   TestModalHost host;
   FHost = &host;
+  RegisterDialogClasses();
   Application->SetTitle(kApplicationTitle);
   Application->CreateForm(Form1);
   // The window goes while the host that answers its boxes is there, however

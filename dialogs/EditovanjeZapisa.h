@@ -2,7 +2,12 @@
 // through the main window's list. Its size and state are kept in ezop.ini.
 #pragma once
 
+#include "DialogClasses.h"
 #include "Unit1.h"
+
+class TEditovanjeZapisa;
+// The edit dialog while it is open.
+extern TEditovanjeZapisa* EditovanjeZapisa;
 
 class TEditovanjeZapisa : public TForm {
   Q_OBJECT
@@ -25,7 +30,5 @@ public slots:
 
 private:
   void StoreText();
+  TOpenDialog<TEditovanjeZapisa> FOpen{EditovanjeZapisa, this};
 };
-
-// The edit dialog while it is open.
-extern TEditovanjeZapisa* EditovanjeZapisa;

@@ -2,7 +2,12 @@
 // texts are the same in both languages.
 #pragma once
 
+#include "DialogClasses.h"
 #include "Unit1.h"
+
+class TJezik;
+// The language dialog while it is open.
+extern TJezik* Jezik;
 
 class TJezik : public TForm {
   Q_OBJECT
@@ -22,7 +27,7 @@ public slots:
   void FormKeyPress(TObject* Sender, QChar& Key);
   void Button1Click(TObject* Sender);
   void Button2Click(TObject* Sender);
-};
 
-// The language dialog while it is open.
-extern TJezik* Jezik;
+private:
+  TOpenDialog<TJezik> FOpen{Jezik, this};
+};

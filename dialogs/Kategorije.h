@@ -3,7 +3,12 @@
 // when it closes.
 #pragma once
 
+#include "DialogClasses.h"
 #include "Unit1.h"
+
+class TKategorije;
+// The categories dialog while it is open.
+extern TKategorije* Kategorije;
 
 class TKategorije : public TForm {
   Q_OBJECT
@@ -34,7 +39,5 @@ public slots:
 private:
   // What goes with the current category: its name and how many entries.
   QString WhatDeleteRemoves() const;
+  TOpenDialog<TKategorije> FOpen{Kategorije, this};
 };
-
-// The categories dialog while it is open.
-extern TKategorije* Kategorije;

@@ -3,8 +3,13 @@
 // colour and font are kept in NU.ini.
 #pragma once
 
+#include "DialogClasses.h"
 #include "Dialogs.h"
 #include "Unit1.h"
+
+class TNoviUnos;
+// The new-entry dialog while it is open.
+extern TNoviUnos* NoviUnos;
 
 class TNoviUnos : public TForm {
   Q_OBJECT
@@ -47,7 +52,5 @@ private:
   // Stores the entry, runs the main window's lists again and empties the
   // fields but the category.
   void StoreEntry();
+  TOpenDialog<TNoviUnos> FOpen{NoviUnos, this};
 };
-
-// The new-entry dialog while it is open.
-extern TNoviUnos* NoviUnos;

@@ -4,6 +4,7 @@
 // test program.
 #pragma once
 
+#include "DialogClasses.h"
 #include "Dispatch.h"
 #include "Notebook.h"
 #include "Sqlite.h"
@@ -36,6 +37,7 @@ protected:
     QDir::setCurrent(folder.path());
     SetApplicationSettingsFolder(folder.path());
     Prepare();
+    RegisterDialogClasses();
     Application->SetTitle(kApplicationTitle);
     Application->CreateForm(Form1);
     ASSERT_NE(Form1, nullptr);

@@ -1,0 +1,14 @@
+#include "DialogClasses.h"
+
+#include "Definition.h"
+#include "EditovanjeZapisa.h"
+#include "Jezik.h"
+#include "Kategorije.h"
+#include "NoviUnos.h"
+
+void RegisterDialogClasses() {
+  RegisterComponentClass<TNoviUnos>();
+  RegisterComponentClass<TEditovanjeZapisa>();
+  RegisterComponentClass<TKategorije>();
+  RegisterComponentClass<TJezik>();
+}
