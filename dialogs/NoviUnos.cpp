@@ -1,5 +1,7 @@
 #include "NoviUnos.h"
 
+#include "Clock.h"
+
 #include <QDate>
 
 TNoviUnos* NoviUnos = nullptr;
@@ -59,7 +61,7 @@ void TNoviUnos::StoreEntry() {
   try {
     ADOTable2->FieldByName(QStringLiteral("Title"))->SetAsString(Edit1->Text());
     ADOTable2->FieldByName(QStringLiteral("Body"))->SetAsString(Memo1->Text());
-    ADOTable2->FieldByName(QStringLiteral("Entered"))->SetAsDate(QDate::currentDate());
+    ADOTable2->FieldByName(QStringLiteral("Entered"))->SetAsDate(Today());
     ADOTable2->FieldByName(QStringLiteral("Cat_id"))->SetAsInteger(DBEdit1->Text().toLongLong());
     ADOTable2->FieldByName(QStringLiteral("Favorite"))->SetAsInteger(CheckBox1->Checked() ? 1 : 0);
     ADOTable2->Post();

@@ -1,5 +1,7 @@
 #include "SysUtils.h"
 
+#include "Clock.h"
+
 #include <QDate>
 #include <QTime>
 
@@ -580,8 +582,6 @@ TDateTime QDateTimeToDateTime(const QDateTime& value) {
   return day >= 0 ? day + time : day - time;
 }
 
-TDateTime Now() { return QDateTimeToDateTime(QDateTime::currentDateTime()); }
-
 QString DateTimeToStr(TDateTime value) { return DateTimeToStr(value, FormatSettings); }
 
 QString DateTimeToStr(TDateTime value, const TFormatSettings& settings) {
@@ -787,7 +787,7 @@ bool ScanDate(TScanner& s, const TFormatSettings& settings, TDateTime& date) {
   int year = 0, month = 0, day = 0, yearDigits = 0;
   if (count == 2) {
     order.remove(QLatin1Char('Y'));
-    year = QDate::currentDate().year();
+    year = Today().year();
     yearDigits = 4;
   }
   for (int k = 0; k < count; ++k) {
@@ -801,7 +801,7 @@ bool ScanDate(TScanner& s, const TFormatSettings& settings, TDateTime& date) {
     }
   }
   if (yearDigits <= 2) {
-    const int current = QDate::currentDate().year();
+    const int current = Today().year();
     const int window = settings.TwoDigitYearCenturyWindow;
     const int base = current - window;
     year += base / 100 * 100;

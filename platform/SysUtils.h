@@ -118,7 +118,6 @@ void DecodeTime(TDateTime value, int& hour, int& minute, int& second, int& msec)
 // Between TDateTime and Qt's local date-time (no time zone arithmetic).
 QDateTime DateTimeToQDateTime(TDateTime value);
 TDateTime QDateTimeToDateTime(const QDateTime& value);
-TDateTime Now();
 
 // ShortDateFormat, a blank and LongTimeFormat; the time is left out at
 // exactly midnight.

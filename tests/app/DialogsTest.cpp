@@ -1,5 +1,6 @@
 // The four dialogs, opened from the main window's commands and driven
 // through their handlers and the modal seam on a real notebook.
+#include "Clock.h"
 #include "EditovanjeZapisa.h"
 #include "Jezik.h"
 #include "Kategorije.h"
@@ -102,8 +103,7 @@ TEST_F(Dialogs, NewEntryAsksBeforeItChecksAndStoresSeveralInARow) {
   EXPECT_EQ(Stored(QStringLiteral("Body"), QStringLiteral("Pita")).toString(), QStringLiteral("Prvi red\r\nDrugi red"));
   EXPECT_EQ(Stored(QStringLiteral("Favorite"), QStringLiteral("Pita")).toInt(), 1);
   EXPECT_EQ(Stored(QStringLiteral("Favorite"), QStringLiteral("Gibanica")).toInt(), 0);
-  EXPECT_EQ(Stored(QStringLiteral("Entered"), QStringLiteral("Gibanica")).toString(),
-            QDate::currentDate().toString(Qt::ISODate))
+  EXPECT_EQ(Stored(QStringLiteral("Entered"), QStringLiteral("Gibanica")).toString(), Today().toString(Qt::ISODate))
       << "today, without a time of day";
   EXPECT_EQ(Stored(QStringLiteral("Cat_id"), QStringLiteral("Gibanica")).toInt(), 1);
   EXPECT_EQ(Count("SELECT count(*) FROM notes WHERE Title = 'Bez kategorije'"), 0);

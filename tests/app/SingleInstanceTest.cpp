@@ -107,8 +107,8 @@ TEST(SingleInstance, SecondRealStartRestoresTheRunningWindowAndExitsZero) {
   ASSERT_TRUE(WaitForExit(*second, 10000)) << "the second start did not end";
   EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(second->exitCode(), 0);
-  QTest::qWait(50);
-  QCoreApplication::processEvents();
+  // The message may still be on its way when the second copy has ended.
+  QTest::qWaitFor([&] { return restores > 0; }, 5000);
   EXPECT_EQ(restores, 1);
   EXPECT_NE(window.WindowState(), wsMinimized) << "the running copy's window is restored";
   EXPECT_TRUE(QDir(folder.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty())
@@ -130,10 +130,7 @@ TEST(SingleInstance, TwoRealStartsLeaveOneRunningCopy) {
       p->waitForFinished(5000);
     }
   } stop{first.get()};
-  QElapsedTimer t;
-  t.start();
-  while (!ServerAnswers(name) && t.elapsed() < 10000) QTest::qWait(50);
-  ASSERT_TRUE(ServerAnswers(name)) << "the first copy does not listen";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return ServerAnswers(name); }, 10000)) << "the first copy does not listen";
 
   auto second = StartProgram(folder.path());
   ASSERT_TRUE(second->waitForStarted(5000));

@@ -1,5 +1,6 @@
 // The process-wide formats and the conversions between text and numbers,
 // amounts and date-times.
+#include "Clock.h"
 #include "SysUtils.h"
 
 #include <gtest/gtest.h>
@@ -307,7 +308,7 @@ TEST(DateTimeTest, ParsingFormsAndRefusals) {
   EXPECT_EQ(StrToDateTime(QStringLiteral("12:00:00 AM"), us), 0.0);
   EXPECT_EQ(StrToDateTime(QStringLiteral("1:02:03.5"), us), EncodeTime(1, 2, 3, 500));
   EXPECT_EQ(StrToDateTime(QStringLiteral(" 2/3/04 "), us), EncodeDate(2004, 2, 3));
-  EXPECT_EQ(StrToDateTime(QStringLiteral("2/3"), us), EncodeDate(QDate::currentDate().year(), 2, 3));
+  EXPECT_EQ(StrToDateTime(QStringLiteral("2/3"), us), EncodeDate(Today().year(), 2, 3));
   for (const char* bad :
        {"", "abc", "13/1/2000", "2/30/2000", "1/1/2000 25:00", "1/1/2000 x", "12", "13:00 PM", "1/"}) {
     TDateTime value;

@@ -1,5 +1,6 @@
 // Two processes adding entries to one notebook at the same time: the engine
 // waits for its turn, both succeed, and nothing is lost.
+#include "Clock.h"
 #include "StoreFixture.h"
 #include "TestHelper.h"
 
@@ -41,7 +42,7 @@ int AddEntries() {
       t->FieldByName(QStringLiteral("Title"))
           ->SetAsString(QStringLiteral("%1 %2").arg(QCoreApplication::applicationPid()).arg(i));
       t->FieldByName(QStringLiteral("Cat_id"))->SetAsInteger(cat);
-      t->FieldByName(QStringLiteral("Entered"))->SetAsDate(QDate::currentDate());
+      t->FieldByName(QStringLiteral("Entered"))->SetAsDate(Today());
       t->FieldByName(QStringLiteral("Favorite"))->SetAsInteger(0);
       t->Post();
     }

@@ -1,5 +1,6 @@
 // The controls that show one field of the current row: the edit (whose
 // OnChange the windows hang their logic on), the label and the memo.
+#include "Clock.h"
 #include "DataControlsFixture.h"
 
 #include "Definition.h"
@@ -145,7 +146,7 @@ TEST_F(DataControlsTest, TextShowsTheDateAloneAndKeepsItsRightEdge) {
   title->SetDataField(QStringLiteral("Title"));
 
   notes->Open();
-  EXPECT_EQ(date->Caption(), QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")));
+  EXPECT_EQ(date->Caption(), Today().toString(QStringLiteral("dd.MM.yyyy")));
   EXPECT_EQ(title->Caption(), QStringLiteral("Kratko"));
   EXPECT_EQ(title->Left() + title->Width(), 150);
   const int shortWidth = title->Width();

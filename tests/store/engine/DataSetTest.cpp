@@ -1,5 +1,6 @@
 // Datasets over the notebook: navigation, locating, appending, editing,
 // deleting, and what a static cursor shows of changes made elsewhere.
+#include "Clock.h"
 #include "StoreFixture.h"
 
 #include "JetSql.h"
@@ -231,10 +232,9 @@ TEST_F(StoreTest, TextComesBackUnchangedAndDatesShowAlone) {
     titles << q->FieldByName(QStringLiteral("Title"))->AsString();
     bodies << q->FieldByName(QStringLiteral("Body"))->AsString();
     const QDateTime entered = q->FieldByName(QStringLiteral("Entered"))->AsDateTime();
-    EXPECT_EQ(entered.date(), QDate::currentDate());
+    EXPECT_EQ(entered.date(), Today());
     EXPECT_EQ(entered.time(), QTime(0, 0)) << "entered at midnight";
-    EXPECT_EQ(q->FieldByName(QStringLiteral("Entered"))->AsString(),
-              QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")))
+    EXPECT_EQ(q->FieldByName(QStringLiteral("Entered"))->AsString(), Today().toString(QStringLiteral("dd.MM.yyyy")))
         << "the date alone";
   }
   EXPECT_EQ(titles, texts);

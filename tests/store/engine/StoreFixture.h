@@ -4,6 +4,7 @@
 #pragma once
 
 #include "ADODB.h"
+#include "Clock.h"
 #include "Notebook.h"
 #include "TestModalHost.h"
 
@@ -81,7 +82,7 @@ protected:
     t->Append();
     t->FieldByName(QStringLiteral("Title"))->SetAsString(title);
     t->FieldByName(QStringLiteral("Body"))->SetAsString(body);
-    t->FieldByName(QStringLiteral("Entered"))->SetAsDate(QDate::currentDate());
+    t->FieldByName(QStringLiteral("Entered"))->SetAsDate(Today());
     t->FieldByName(QStringLiteral("Cat_id"))->SetAsInteger(category);
     t->FieldByName(QStringLiteral("Favorite"))->SetAsInteger(favorite ? 1 : 0);
     t->Post();

@@ -3,6 +3,7 @@
 // opens without data.
 #include "StoreFixture.h"
 
+#include "DBCtrls.h"
 #include "Definition.h"
 #include "Forms.h"
 

@@ -21,6 +21,7 @@
 
 #include "Component.h"
 #include "Events.h"
+#include "Notebook.h"
 #include "Sqlite.h"
 
 #include <QDateTime>
@@ -77,10 +78,6 @@ private:
   int FIndex;
 };
 
-// How a date-time field keeps its value: "yyyy-MM-dd", with " hh:mm:ss"
-// only when there is a time of day.
-QString FormatStoredDateTime(const QDateTime& value);
-std::optional<QDateTime> ParseStoredDateTime(const QString& text);
 // A date as the user sees it.
 QString FormatDisplayDate(const QDateTime& value);
 

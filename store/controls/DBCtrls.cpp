@@ -1,5 +1,7 @@
 #include "DBCtrls.h"
 
+#include "ADODB.h"
+#include "Definition.h"
 #include "Dispatch.h"
 #include "Exceptions.h"
 
@@ -516,4 +518,15 @@ void TDBNavigator::BtnClick(TNavigateBtn button) {
     }
   }
   UpdateButtons();
+}
+
+void RegisterStoreClasses() {
+  RegisterDatasetClasses();
+  RegisterComponentClass<TDBEdit>();
+  RegisterComponentClass<TDBText>();
+  RegisterComponentClass<TDBMemo>();
+  RegisterComponentClass<TDBLookupComboBox>();
+  RegisterComponentClass<TDBLookupListBox>();
+  RegisterComponentClass<TDBGrid>();
+  RegisterComponentClass<TDBNavigator>();
 }

@@ -2,9 +2,11 @@
 // its two tables, and checking that a file is one.
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class TSqlDatabase;
 
@@ -64,3 +66,8 @@ TNotebookCounts CheckNotebook(const QString& path, const QString& password = kNo
 // Raises EDatabaseError, as CheckNotebook does, when the open file lacks a
 // table or field of a notebook.
 void CheckNotebookTables(TSqlDatabase& db);
+
+// How the notebook keeps a date: "yyyy-MM-dd", with " hh:mm:ss" only when
+// there is a time of day. Reading also takes the shown form "dd.MM.yyyy".
+QString FormatStoredDateTime(const QDateTime& value);
+std::optional<QDateTime> ParseStoredDateTime(const QString& text);

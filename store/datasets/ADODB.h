@@ -211,5 +211,6 @@ private:
 // that a test can act there as another connection would; empty by default.
 void SetPostWrittenHook(std::function<void(TCustomADODataSet&)> hook);
 
-// Registers the store's component classes for window definitions.
-void RegisterStoreClasses();
+// Registers the connection, the datasets and the data source for window
+// definitions.
+void RegisterDatasetClasses();

@@ -310,3 +310,7 @@ private:
   bool FFlat = false;
   bool FParentShowHint = true;
 };
+
+// Registers the store's component classes for window definitions: the
+// datasets and the data-aware controls.
+void RegisterStoreClasses();

@@ -329,3 +329,19 @@ TNotebookCounts CheckNotebook(const QString& path, const QString& password) {
   CheckNotebookTables(db);
   return {Count(db, "notes"), Count(db, "kategorije")};
 }
+
+QString FormatStoredDateTime(const QDateTime& value) {
+  if (value.time() == QTime(0, 0)) return value.date().toString(QStringLiteral("yyyy-MM-dd"));
+  return value.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+}
+
+std::optional<QDateTime> ParseStoredDateTime(const QString& text) {
+  const QString t = text.trimmed();
+  QDateTime dt = QDateTime::fromString(t, QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+  if (dt.isValid()) return dt;
+  const QDate d = QDate::fromString(t, QStringLiteral("yyyy-MM-dd"));
+  if (d.isValid()) return QDateTime(d, QTime(0, 0));
+  const QDate shown = QDate::fromString(t, QStringLiteral("dd.MM.yyyy"));
+  if (shown.isValid()) return QDateTime(shown, QTime(0, 0));
+  return std::nullopt;
+}

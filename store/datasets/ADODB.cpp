@@ -1,6 +1,4 @@
 #include "ADODB.h"
-#include "DBCtrls.h"
-#include "DBGrids.h"
 
 #include "Definition.h"
 #include "Dispatch.h"
@@ -524,16 +522,9 @@ QString TADOQuery::SelectSql() const { return FSQL->ToList().join(QLatin1Char(' 
 
 void SetPostWrittenHook(std::function<void(TCustomADODataSet&)> hook) { PostWrittenHook() = std::move(hook); }
 
-void RegisterStoreClasses() {
+void RegisterDatasetClasses() {
   RegisterComponentClass<TADOConnection>();
   RegisterComponentClass<TADOTable>();
   RegisterComponentClass<TADOQuery>();
   RegisterComponentClass<TDataSource>();
-  RegisterComponentClass<TDBEdit>();
-  RegisterComponentClass<TDBText>();
-  RegisterComponentClass<TDBMemo>();
-  RegisterComponentClass<TDBLookupComboBox>();
-  RegisterComponentClass<TDBLookupListBox>();
-  RegisterComponentClass<TDBGrid>();
-  RegisterComponentClass<TDBNavigator>();
 }

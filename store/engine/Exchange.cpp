@@ -1,7 +1,5 @@
 #include "Exchange.h"
 
-#include "DB.h"
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
