@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Notarium needs to build, run and test.
 # Only what is missing is installed; a machine that has everything is left alone.
+# Further packages may be named as arguments (the fuzz command adds its compiler).
 set -euo pipefail
 
 packages=(
@@ -14,6 +15,7 @@ packages=(
   dpkg-dev file desktop-file-utils appstream
   fusefat dosfstools
 )
+packages+=("$@")
 
 missing=()
 for p in "${packages[@]}"; do

@@ -65,7 +65,16 @@ const char* const kExcludedProperties[] = {"Category",
 
 const char kTab = '\t';
 
-QByteArray SectionIdent(int type) { return QByteArray(QMetaEnum::fromType<TStringsType>().valueToKey(type)); }
+// The enum's own text, looked up once: every line read is compared with each.
+const QByteArray& SectionIdent(int type) {
+  static const auto idents = [] {
+    std::array<QByteArray, stListView_TreeView_Items + 1> all;
+    for (int t = 0; t <= stListView_TreeView_Items; ++t)
+      all[t] = QByteArray(QMetaEnum::fromType<TStringsType>().valueToKey(t));
+    return all;
+  }();
+  return idents.at(type);
+}
 
 // Names inside the rows are plain identifiers; the row bytes are taken one to
 // one so that no byte is lost on the way to a name comparison.
@@ -361,10 +370,10 @@ void TlgCustomLang::ReadOurStrProps(const QByteArray& data) {
 
   auto takeLine = [&](QByteArray line) {
     for (int type = 0; type <= stListView_TreeView_Items; ++type) {
-      const QByteArray ident = SectionIdent(type);
+      const QByteArray& ident = SectionIdent(type);
       if (lgSameName(line, ident)) {
         inSection = true;
-        section = GetPropListByName(NameText(ident.mid(2)));
+        section = GetPropListByType(type);
         if (section) section->clear();
         return;
       }
@@ -379,12 +388,13 @@ void TlgCustomLang::ReadOurStrProps(const QByteArray& data) {
   };
 
   const qsizetype len = text.size();
+  const char* bytes = text.constData();
   qsizetype start = 0;
   for (qsizetype i = 0; i < len; ++i) {
-    const char c = text[i];
+    const char c = bytes[i];
     if (c != '\r' && c != '\n') continue;
     takeLine(text.mid(start, i - start));
-    if (c == '\r' && i + 1 < len && text[i + 1] == '\n') ++i;
+    if (c == '\r' && i + 1 < len && bytes[i + 1] == '\n') ++i;
     start = i + 1;
   }
   if (start < len) takeLine(text.mid(start));

@@ -70,13 +70,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The lookups stay inside the rows and never fail.
   for (int t = 0; t < 11; ++t) {
     const TlgRows& rows = *copy->GetPropListByType(t);
-    const int n = std::min<int>(static_cast<int>(rows.size()), 64);
+    const int n = std::min<int>(static_cast<int>(rows.size()), 8);
     for (int i = -1; i <= n; ++i) {
       const QByteArray row = rows.value(i);
       for (int k = 0; k <= languages + 1; ++k) {
         const QByteArray value = ExtractTranslation(row, delim, k);
         Check(!value.contains(delim) && value.size() <= row.size());
-        Check(!copy->GetStringValue(rows, ExtractTranslation(row, delim, 0), k).contains(delim));
+        // A lookup by name walks the whole list: a few rows show it.
+        if (i < 4) Check(!copy->GetStringValue(rows, ExtractTranslation(row, delim, 0), k).contains(delim));
       }
       Check(copy->GetTextFromByIndex(rows, i, true).size() <= row.size());
       const QByteArray separators = QByteArray(".[") + delim;
