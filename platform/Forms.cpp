@@ -684,11 +684,6 @@ void TApplication::Terminate() {
       qApp, [] {}, Qt::QueuedConnection);
 }
 
-void TApplication::ProcessMessages() {
-  TEventLoopScope loop;
-  QCoreApplication::processEvents();
-}
-
 void TApplication::HandleException(std::exception_ptr error) {
   ShowException(FErrorText ? FErrorText(error) : ExceptionMessage(error));
 }

@@ -264,8 +264,6 @@ public:
   void Run();
   void Terminate();
   bool Terminated() const { return FTerminated; }
-  // Processes pending events once, without waiting.
-  void ProcessMessages();
 
   // The error display: an error box with the exception's text (an exception
   // without text gives an empty box), captioned with the title.

@@ -213,7 +213,6 @@ bool ParseInteger(const QString& text, qint64 low, qint64 high, int bits, qint64
 
 }  // namespace
 
-QString IntToStr(qint64 value) { return QString::number(value); }
 
 bool TryStrToInt(const QString& text, int& value) {
   qint64 v = 0;

@@ -68,10 +68,9 @@ TFormatSettings GetLocaleFormatSettings(const QLocale& locale);
 // The process's formats, taken from QLocale::system() at start-up.
 extern TFormatSettings FormatSettings;
 
-// Integers to text and back. Text may have leading blanks, a sign, and either
-// decimal digits or "$"/"0x" and hexadecimal digits. Text that is no integer
-// of the range raises EConvertError "'abc' is not a valid integer value".
-QString IntToStr(qint64 value);
+// Text to integers. Text may have leading blanks, a sign, and either decimal
+// digits or "$"/"0x" and hexadecimal digits. Text that is no integer of the
+// range raises EConvertError "'abc' is not a valid integer value".
 int StrToInt(const QString& text);
 qint64 StrToInt64(const QString& text);
 bool TryStrToInt(const QString& text, int& value);

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the libFuzzer targets with clang in
 # build-fuzz/, and runs every target for the given number of seconds
-# (default 60), as many at once as there are processors. Each target keeps
+# (default 60), as many at once as there are processors (or FUZZ_JOBS). Each target keeps
 # its corpus in build-fuzz/corpus/<target>/, seeded from tests/fuzz/seeds/,
 # so a later run goes on from where this one stopped. A crash leaves its
 # input in build-fuzz/crashes/. Prints one line per target: executions,
@@ -42,7 +42,7 @@ export out here seconds
 # Short allocation stacks and a smaller quarantine: most of a sanitized
 # execution is the allocator's bookkeeping. Set ASAN_OPTIONS to override.
 export ASAN_OPTIONS="${ASAN_OPTIONS:-malloc_context_size=5:quarantine_size_mb=64}"
-printf '%s\n' "${targets[@]}" | xargs -P "$(nproc)" -I{} bash -c 'run_one {}'
+printf '%s\n' "${targets[@]}" | xargs -P "${FUZZ_JOBS:-$(nproc)}" -I{} bash -c 'run_one {}'
 
 status=0
 printf '%-18s %14s %10s %14s %8s %8s\n' target executions exec/s "exec/cpu-s" seconds crashes

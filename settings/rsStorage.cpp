@@ -367,7 +367,6 @@ void TrsStorageData::Save(TrsStorage& storage) {
   FCurrent = previous;
 }
 
-void TrsStorageData::DoProgress(int, int) {}
 void TrsStorageData::LoadData(TrsStorage&) {}
 void TrsStorageData::SaveData(TrsStorage&) {}
 

@@ -172,9 +172,8 @@ public:
   virtual QString Source() const { return QString(); }
 
 protected:
-  // Overridables, in this order: progress while loading or saving, fill the
-  // tree, write the tree. Load and save do nothing here.
-  virtual void DoProgress(int position, int count);
+  // Overridables: fill the tree, write the tree. Load and save do nothing
+  // here.
   virtual void LoadData(TrsStorage& storage);
   virtual void SaveData(TrsStorage& storage);
   // Deactivates (and so saves) every bound storage, then forgets it. Errors

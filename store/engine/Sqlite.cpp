@@ -1,26 +1,22 @@
 #include "Sqlite.h"
 
+#include "CipherFormat.h"
 #include "JetSql.h"
+#include "KeyDerivation.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
 
-// The SHA-1 block function, which OpenSSL 3 still has but calls deprecated.
-#define OPENSSL_SUPPRESS_DEPRECATED
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
-#include <openssl/sha.h>
 #include <sqlite3.h>
-
-#include <array>
 
 namespace {
 
+using namespace NotebookCipher;
+
 constexpr int kBusyTimeoutMs = 5000;
-// How SQLCipher keys a notebook: the key is PBKDF2-HMAC-SHA1 of the password
-// over the salt, the file's first 16 bytes.
-constexpr int kSalt = 16, kKey = 32, kKeyRounds = 64000, kPageSize = 1024;
 constexpr int kCacheKiB = 32 * 1024;
 const char kPlainHeader[] = "SQLite format 3";
 
@@ -31,8 +27,8 @@ bool LooksEncrypted(const QString& path) {
   QFile f(path);
   if (!f.open(QIODevice::ReadOnly)) return false;
   const qint64 size = f.size();
-  const QByteArray page = f.read(1024);
-  if (size < 1024 || size % 512 != 0 || page.startsWith(kPlainHeader)) return false;
+  const QByteArray page = f.read(kPageSize);
+  if (size < kPageSize || size % 512 != 0 || page.startsWith(kPlainHeader)) return false;
   bool seen[256] = {};
   int distinct = 0;
   for (char c : page)
@@ -46,31 +42,30 @@ bool LooksEncrypted(const QString& path) {
 
 // Whether the password's key opens a page of the file other than the first: then a first page that does not open is
 // damaged, not locked with another password. The key's derivation takes its salt from the first 16 bytes of the
-// file, so damage there cannot be told from another password. SQLCipher 3 writes 1024-byte pages, each ending in a
-// 16-byte IV and the SHA-1 HMAC of the page's encrypted bytes, its IV and its number (little-endian), in 48 reserved
-// bytes. The key is PBKDF2-HMAC-SHA1 of the password (64,000 rounds), the HMAC key PBKDF2-HMAC-SHA1 of the key with the
-// salt XOR 0x3a (2 rounds).
+// file, so damage there cannot be told from another password. A page's HMAC covers its encrypted bytes, its IV and
+// its number (little-endian).
 bool PasswordOpensLaterPages(const QString& path, const QString& password) {
-  constexpr int kPage = kPageSize, kReserve = 48, kIv = 16, kHmac = 20, kPagesTried = 4;
+  constexpr int kPagesTried = 4;
   QFile f(path);
   if (!f.open(QIODevice::ReadOnly)) return false;
-  const QByteArray bytes = f.read(qint64(kPage) * (kPagesTried + 1));
-  if (bytes.size() < 2 * kPage) return false;
-  const QByteArray salt = bytes.left(kSalt);
-  const QByteArray key = Pbkdf2HmacSha1(password.toUtf8(), salt, kKeyRounds, kKey);
+  const QByteArray bytes = f.read(qint64(kPageSize) * (kPagesTried + 1));
+  if (bytes.size() < 2 * kPageSize) return false;
+  const QByteArray salt = bytes.left(kSaltSize);
+  const QByteArray key = Pbkdf2HmacSha1(password.toUtf8(), salt, kKeyRounds, kKeySize);
   QByteArray hmacSalt = salt;
-  for (char& b : hmacSalt) b = static_cast<char>(b ^ 0x3a);
-  const QByteArray hmacKey = Pbkdf2HmacSha1(key, hmacSalt, 2, kKey);
-  for (int page = 2; page <= kPagesTried + 1 && page * kPage <= bytes.size(); ++page) {
-    QByteArray signedBytes = bytes.mid((page - 1) * kPage, kPage - kReserve + kIv);
+  for (char& b : hmacSalt) b = static_cast<char>(b ^ kHmacSaltMask);
+  const QByteArray hmacKey = Pbkdf2HmacSha1(key, hmacSalt, kHmacKeyRounds, kKeySize);
+  for (int page = 2; page <= kPagesTried + 1 && page * kPageSize <= bytes.size(); ++page) {
+    QByteArray signedBytes = bytes.mid((page - 1) * kPageSize, kPageSize - kReserve + kIvSize);
     for (int shift = 0; shift < 32; shift += 8) signedBytes += char((page >> shift) & 0xFF);
     unsigned char mac[EVP_MAX_MD_SIZE];
     unsigned int macSize = 0;
-    if (!HMAC(EVP_sha1(), hmacKey.constData(), kKey, reinterpret_cast<const unsigned char*>(signedBytes.constData()),
-              std::size_t(signedBytes.size()), mac, &macSize))
+    if (!HMAC(EVP_sha1(), hmacKey.constData(), kKeySize,
+              reinterpret_cast<const unsigned char*>(signedBytes.constData()), std::size_t(signedBytes.size()), mac,
+              &macSize))
       return false;
-    const QByteArray stored = bytes.mid((page - 1) * kPage + kPage - kReserve + kIv, kHmac);
-    if (macSize == kHmac && stored == QByteArray(reinterpret_cast<const char*>(mac), kHmac)) return true;
+    const QByteArray stored = bytes.mid((page - 1) * kPageSize + kPageSize - kReserve + kIvSize, kHmacSize);
+    if (macSize == kHmacSize && stored == QByteArray(reinterpret_cast<const char*>(mac), kHmacSize)) return true;
   }
   return false;
 }
@@ -83,9 +78,9 @@ QString KeyText(const QString& path, const QString& password, TSqlDatabase::Open
   if (mode == TSqlDatabase::OpenMode::Create || password.isEmpty()) return QuoteSqlText(password);
   QFile f(path);
   if (!f.open(QIODevice::ReadOnly) || f.size() < kPageSize) return QuoteSqlText(password);
-  const QByteArray salt = f.read(kSalt);
-  if (salt.size() != kSalt) return QuoteSqlText(password);
-  const QByteArray key = Pbkdf2HmacSha1(password.toUtf8(), salt, kKeyRounds, kKey);
+  const QByteArray salt = f.read(kSaltSize);
+  if (salt.size() != kSaltSize) return QuoteSqlText(password);
+  const QByteArray key = Pbkdf2HmacSha1(password.toUtf8(), salt, kKeyRounds, kKeySize);
   return QuoteSqlText(QStringLiteral("x'%1'").arg(QString::fromLatin1(key.toHex())));
 }
 
@@ -108,60 +103,6 @@ QByteArray EngineText(const QString& text) {
 }
 
 }  // namespace
-
-QByteArray Pbkdf2HmacSha1(const QByteArray& secret, const QByteArray& salt, int rounds, int size) {
-  constexpr int kBlock = 64, kDigest = 20;
-  // The HMAC key, padded to a block; the two pads' hash states are taken once.
-  std::array<unsigned char, kBlock> key{};
-  if (secret.size() > kBlock)
-    SHA1(reinterpret_cast<const unsigned char*>(secret.constData()), std::size_t(secret.size()), key.data());
-  else
-    std::copy(secret.begin(), secret.end(), key.begin());
-  std::array<unsigned char, kBlock> pad{};
-  SHA_CTX inner, outer;
-  SHA1_Init(&inner);
-  SHA1_Init(&outer);
-  for (int i = 0; i < kBlock; ++i) pad[i] = key[i] ^ 0x36;
-  SHA1_Update(&inner, pad.data(), kBlock);
-  for (int i = 0; i < kBlock; ++i) pad[i] = key[i] ^ 0x5c;
-  SHA1_Update(&outer, pad.data(), kBlock);
-  // From the second round on, each hash is of 20 bytes after a pad: one block
-  // with its padding and length (84 bytes) laid out once.
-  std::array<unsigned char, kBlock> last{};
-  last[kDigest] = 0x80;
-  last[kBlock - 2] = (84 * 8) >> 8;
-  last[kBlock - 1] = (84 * 8) & 0xFF;
-  const auto hashLast = [&last](const SHA_CTX& from) {
-    SHA_CTX c = from;
-    SHA1_Transform(&c, last.data());
-    const SHA_LONG digest[5] = {c.h0, c.h1, c.h2, c.h3, c.h4};
-    for (int w = 0; w < 5; ++w)
-      for (int b = 0; b < 4; ++b) last[w * 4 + b] = static_cast<unsigned char>(digest[w] >> (24 - 8 * b));
-  };
-  QByteArray out;
-  for (quint32 block = 1; out.size() < size; ++block) {
-    unsigned char u[kDigest];
-    const unsigned char count[4] = {static_cast<unsigned char>(block >> 24), static_cast<unsigned char>(block >> 16),
-                                    static_cast<unsigned char>(block >> 8), static_cast<unsigned char>(block)};
-    SHA_CTX c = inner;
-    SHA1_Update(&c, salt.constData(), std::size_t(salt.size()));
-    SHA1_Update(&c, count, sizeof count);
-    SHA1_Final(u, &c);
-    c = outer;
-    SHA1_Update(&c, u, kDigest);
-    SHA1_Final(u, &c);
-    std::array<unsigned char, kDigest> sum;
-    std::copy(u, u + kDigest, sum.begin());
-    std::copy(u, u + kDigest, last.begin());
-    for (int r = 1; r < rounds; ++r) {
-      hashLast(inner);
-      hashLast(outer);
-      for (int i = 0; i < kDigest; ++i) sum[i] ^= last[i];
-    }
-    out.append(reinterpret_cast<const char*>(sum.data()), std::min<qsizetype>(kDigest, size - out.size()));
-  }
-  return out;
-}
 
 QString QuoteSqlText(const QString& text) {
   QString t = text;
@@ -206,6 +147,10 @@ TSqlDatabase::TSqlDatabase(const QString& path, const QString& password, OpenMod
   }
   try {
     Exec(QStringLiteral("PRAGMA key = %1").arg(KeyText(FPath, password, mode)));
+    if (UseNotebookCipherFormat(FDb) != SQLITE_OK)
+      throw EDatabaseError(QStringLiteral("This build of Notarium has an engine that cannot read notebooks (SQLCipher "
+                                          "\"%1\"; it needs version 3 or later).")
+                               .arg(QString::fromUtf8(CipherVersion(FDb))));
     sqlite3_busy_timeout(FDb, kBusyTimeoutMs);
     // The key is only tried by the first read.
     const int probe = sqlite3_exec(FDb, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);

@@ -115,9 +115,5 @@ private:
   bool FOpen = false;
 };
 
-// PBKDF2 with HMAC-SHA1 (RFC 8018): `size` bytes derived from `secret` and
-// `salt` in `rounds` rounds, as the cipher derives a notebook's key.
-QByteArray Pbkdf2HmacSha1(const QByteArray& secret, const QByteArray& salt, int rounds, int size);
-
 // A password as the engine's key text (quoted for the key pragma).
 QString QuoteSqlText(const QString& text);

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 
 namespace {
 
@@ -43,33 +44,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int languages = 1 + data[1] % 4;
   const QByteArray block(reinterpret_cast<const char*>(data) + 2, static_cast<qsizetype>(size - 2));
 
-  auto* lang = new TlgLang(Window());
+  // One translation component per input (a window holds one at a time).
+  std::unique_ptr<TlgLang> lang(new TlgLang(Window()));
   lang->SetLangDelim(static_cast<uchar>(delim));
   lang->SetNumLang(languages);
   lang->ReadOurStrProps(block);
 
   // Writing and reading again keeps every section's rows; only several
-  // window rows in one section change places (each is put first).
+  // window rows in one section change places (each is put first). The text
+  // written names all eleven sections, so reading it into the same component
+  // replaces every row it held.
   const QByteArray written = lang->WriteOurStrProps();
-  delete lang;  // one translation component per window
-  auto* copy = new TlgLang(Window());
-  copy->SetLangDelim(static_cast<uchar>(delim));
-  copy->SetNumLang(languages);
-  copy->ReadOurStrProps(written);
+  lang->ReadOurStrProps(written);
   bool severalWindowRows = false;
   for (int t = 0; t < 11; ++t) {
-    const TlgRows& rows = *copy->GetPropListByType(t);
+    const TlgRows& rows = *lang->GetPropListByType(t);
     if (std::count_if(rows.begin(), rows.end(), [&](const QByteArray& r) { return IsWindowRow(r, delim); }) > 1)
       severalWindowRows = true;
     for (const QByteArray& row : rows) Check(!row.contains('\0'));
   }
-  const QByteArray rewritten = copy->WriteOurStrProps();
+  const QByteArray rewritten = lang->WriteOurStrProps();
   if (!severalWindowRows) Check(rewritten == written);
   Check(rewritten.size() == written.size());
 
   // The lookups stay inside the rows and never fail.
   for (int t = 0; t < 11; ++t) {
-    const TlgRows& rows = *copy->GetPropListByType(t);
+    const TlgRows& rows = *lang->GetPropListByType(t);
     const int n = std::min<int>(static_cast<int>(rows.size()), 8);
     for (int i = -1; i <= n; ++i) {
       const QByteArray row = rows.value(i);
@@ -77,9 +77,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const QByteArray value = ExtractTranslation(row, delim, k);
         Check(!value.contains(delim) && value.size() <= row.size());
         // A lookup by name walks the whole list: a few rows show it.
-        if (i < 4) Check(!copy->GetStringValue(rows, ExtractTranslation(row, delim, 0), k).contains(delim));
+        if (i < 4) Check(!lang->GetStringValue(rows, ExtractTranslation(row, delim, 0), k).contains(delim));
       }
-      Check(copy->GetTextFromByIndex(rows, i, true).size() <= row.size());
+      Check(lang->GetTextFromByIndex(rows, i, true).size() <= row.size());
       const QByteArray separators = QByteArray(".[") + delim;
       for (int w = 1; w <= 6; ++w) {
         const QByteArray word = ExtractWord(w, row, separators);
@@ -95,17 +95,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         static_cast<char>(c) != delim)
       spare = static_cast<char>(c);
   if (spare) {
-    copy->ChangeLangDelim(delim, spare);
-    copy->ChangeLangDelim(spare, delim);
-    Check(copy->WriteOurStrProps() == rewritten);
+    lang->ChangeLangDelim(delim, spare);
+    lang->ChangeLangDelim(spare, delim);
+    Check(lang->WriteOurStrProps() == rewritten);
   }
-  copy->FillNewDialogs();
-  copy->ExcludeProperties();
+  lang->FillNewDialogs();
+  lang->ExcludeProperties();
 
   // Comma text read from the block writes back to what it read.
   const QStringList items = ParseCommaText(QString::fromLatin1(block));
   Check(ParseCommaText(FormatCommaText(items)) == items);
 
-  delete copy;
   return 0;
 }

@@ -109,34 +109,6 @@ TEST_F(StoreTest, CheckSaysWhichTableAFileLacks) {
   }
 }
 
-// The key of a notebook is PBKDF2-HMAC-SHA1 of its password: the known
-// answers of RFC 6070, a password longer than a hash block, and a notebook's
-// own key size and rounds.
-TEST(KeyDerivation, GivesTheKnownKeys) {
-  struct Case {
-    QByteArray secret;
-    QByteArray salt;
-    int rounds;
-    int size;
-    const char* hex;
-  };
-  const Case cases[] = {
-      {"password", "salt", 1, 20, "0c60c80f961f0e71f3a9b524af6012062fe037a6"},
-      {"password", "salt", 2, 20, "ea6c014dc72d6f8ccd1ed92ace1d41f0d8de8957"},
-      {"password", "salt", 4096, 20, "4b007901b765489abead49d926f721d065a429c1"},
-      {"passwordPASSWORDpassword", "saltSALTsaltSALTsaltSALTsaltSALTsalt", 4096, 25,
-       "3d2eec4fe41c849b80c8d83662c0e44a8b291a964cf2f07038"},
-      {QByteArray("pass\0word", 9), QByteArray("sa\0lt", 5), 4096, 16, "56fa6aa75548099dcc37d7f03425e0c3"},
-      {QByteArray("lavandula").repeated(8), QByteArray::fromHex("000102030405060708090a0b0c0d0e0f"), 3, 32,
-       "12832a4ed511952b7cb9d2afc820df6ec8b366ea2149c9336fc552454e0c8a65"},
-      {"lavandula", QByteArray::fromHex("000102030405060708090a0b0c0d0e0f"), 64000, 32,
-       "299b8519af9517178ccd02b6b3b02981562a9533d0075b6f4d0b6d19bc8b42c3"},
-  };
-  for (const Case& c : cases)
-    EXPECT_EQ(Pbkdf2HmacSha1(c.secret, c.salt, c.rounds, c.size).toHex(), QByteArray(c.hex))
-        << c.secret.toStdString() << ", " << c.rounds << " rounds";
-}
-
 namespace {
 
 QStringList Indexes(TSqlDatabase& db) {
