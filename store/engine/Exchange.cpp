@@ -513,7 +513,14 @@ private:
       if (c == 0) Refuse(QStringLiteral("a NUL byte in a text"));
       if (c == '\\') {
         if (FAt + 1 >= FJson.size()) return false;
-        if (FJson[FAt + 1] != 'u') {
+        const char escaped = FJson[FAt + 1];
+        if (escaped != 'u') {
+          // A JSON reader may take any other character after a backslash as
+          // itself, a NUL too, where a strict one stops.
+          if (escaped == 0) Refuse(QStringLiteral("a NUL byte in a text"));
+          if (!QByteArrayView("\"\\/bfnrt").contains(escaped))
+            Refuse(QStringLiteral("a backslash before \"%1\", which JSON does not escape")
+                       .arg(QString::fromLatin1(&escaped, 1)));
           FAt += 2;
           continue;
         }

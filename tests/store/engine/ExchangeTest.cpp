@@ -258,6 +258,8 @@ TEST(ExchangeImport, WhatCannotBeKeptExactlyIsRefused) {
       {"a second title", entry(R"(t","title":"u)"), "Category 2, entry 2"},
       {"an escaped NUL", entry(R"(a\u0000b)"), "NUL"},
       {"a raw NUL", entry(QByteArray("a\0b", 3)), "NUL"},
+      {"a raw NUL after a backslash", entry(QByteArray("a\\\0b", 4)), "NUL"},
+      {"an escape JSON does not have", entry(R"(a\qb)"), "backslash before \"q\""},
       {"a lone high surrogate", entry(R"(a\ud83db)"), "surrogate"},
       {"a lone low surrogate", entry(R"(a\ude00b)"), "surrogate"},
       {"bytes that are not UTF-8", entry("a\xff\xfeb"), "not UTF-8"},
