@@ -48,14 +48,9 @@ void RerunQuery(TADOQuery* query) {
 }
 
 void StoreField(TDataSet* dataSet, const QString& field, const std::function<void(TField*)>& set) {
-  dataSet->Edit();
-  try {
-    set(dataSet->FieldByName(field));
-    dataSet->Post();
-  } catch (...) {
-    dataSet->Cancel();
-    throw;
-  }
+  TRowChange change(*dataSet, TRowChange::Kind::Edit);
+  set(change.Field(field));
+  change.Post();
 }
 
 namespace {

@@ -36,14 +36,9 @@ void TKategorije::Edit1KeyPress(TObject* Sender, QChar& Key) {
 // field is ready for the next one.
 void TKategorije::Button1Click(TObject*) {
   if (!Form1->FitsField(Edit1->Text())) return;
-  ADOTable1->Append();
-  try {
-    ADOTable1->FieldByName(QStringLiteral("Category"))->SetAsString(Edit1->Text());
-    ADOTable1->Post();
-  } catch (...) {
-    ADOTable1->Cancel();
-    throw;
-  }
+  TRowChange category(*ADOTable1, TRowChange::Kind::Append);
+  category.Field(QStringLiteral("Category"))->SetAsString(Edit1->Text());
+  category.Post();
   Edit1->Clear();
   if (Edit1->CanFocus()) Edit1->SetFocus();
 }

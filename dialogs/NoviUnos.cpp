@@ -57,26 +57,23 @@ void TNoviUnos::FormCloseQuery(TObject*, bool& CanClose) {
 
 void TNoviUnos::StoreEntry() {
   if (!ADOTable2->Active()) ADOTable2->Open();
-  ADOTable2->Append();
-  try {
-    ADOTable2->FieldByName(QStringLiteral("Title"))->SetAsString(Edit1->Text());
-    ADOTable2->FieldByName(QStringLiteral("Body"))->SetAsString(Memo1->Text());
-    ADOTable2->FieldByName(QStringLiteral("Entered"))->SetAsDate(Today());
-    ADOTable2->FieldByName(QStringLiteral("Cat_id"))->SetAsInteger(DBEdit1->Text().toLongLong());
-    ADOTable2->FieldByName(QStringLiteral("Favorite"))->SetAsInteger(CheckBox1->Checked() ? 1 : 0);
-    ADOTable2->Post();
-  } catch (...) {
-    // Nothing half-stored: the row is given up and the fields keep what the
-    // user typed.
-    ADOTable2->Cancel();
-    throw;
+  {
+    // Nothing half-stored: a row that fails is given up and the fields keep
+    // what the user typed.
+    TRowChange entry(*ADOTable2, TRowChange::Kind::Append);
+    entry.Field(QStringLiteral("Title"))->SetAsString(Edit1->Text());
+    entry.Field(QStringLiteral("Body"))->SetAsString(Memo1->Text());
+    entry.Field(QStringLiteral("Entered"))->SetAsDate(Today());
+    entry.Field(QStringLiteral("Cat_id"))->SetAsInteger(DBEdit1->Text().toLongLong());
+    entry.Field(QStringLiteral("Favorite"))->SetAsInteger(CheckBox1->Checked() ? 1 : 0);
+    entry.Post();
   }
   // The main window's lists show the new entry; if one cannot run now the
   // entry is stored all the same, so nothing is said.
   for (TADOQuery* list : {Form1->ADOQuery1, Form1->naslov}) {
     try {
       RerunQuery(list);
-    } catch (...) {
+    } catch (const Exception&) {
     }
   }
   Form1->Notice(7);

@@ -537,3 +537,27 @@ void TDataLink::SetDataSource(TDataSource* source) {
 bool TDataLink::Active() const {
   return FSource && FSource->Enabled() && FSource->DataSet() && FSource->DataSet()->Active();
 }
+
+TRowChange::TRowChange(TDataSet& dataSet, Kind kind) : FDataSet(dataSet) {
+  if (kind == Kind::Append)
+    FDataSet.Append();
+  else
+    FDataSet.Edit();
+}
+
+TRowChange::~TRowChange() {
+  if (FPosted) return;
+  try {
+    FDataSet.Cancel();
+  } catch (const Exception&) {
+    // Giving the row up only fails where the dataset is gone already; the
+    // error on its way out says what went wrong.
+  }
+}
+
+TField* TRowChange::Field(const QString& name) const { return FDataSet.FieldByName(name); }
+
+void TRowChange::Post() {
+  FDataSet.Post();
+  FPosted = true;
+}

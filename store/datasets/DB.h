@@ -317,3 +317,23 @@ private:
   TComponent* FControl;
   TDataSource* FSource = nullptr;
 };
+
+// A change of one row, all or nothing: the current row put into editing, or a
+// new row appended, for the guard's life. Post() stores it; a row that was
+// not posted, because an error came first, is given up when the guard goes,
+// and the error that stopped it is the one that travels on.
+class TRowChange {
+public:
+  enum class Kind { Edit, Append };
+  TRowChange(TDataSet& dataSet, Kind kind);
+  ~TRowChange();
+  TRowChange(const TRowChange&) = delete;
+  TRowChange& operator=(const TRowChange&) = delete;
+
+  TField* Field(const QString& name) const;
+  void Post();
+
+private:
+  TDataSet& FDataSet;
+  bool FPosted = false;
+};

@@ -93,3 +93,52 @@ TEST_F(PostTest, FailureStoresNothingAndTheRetryStoresOnce) {
     EXPECT_EQ(Count(where), 1) << "the retry stores the row once";
   }
 }
+
+// A row change that fails on the way, in a field or in its Post, is given up
+// whole: the dataset browses again, nothing new is stored, and the error goes
+// on. One that posts stores its row once.
+TEST_F(PostTest, ARowChangeIsStoredWholeOrGivenUp) {
+  const qint64 cat = AddCategory(QStringLiteral("Posao"));
+  AddEntry(cat, QStringLiteral("stari"), QStringLiteral("body"));
+  TADOTable* t = Table(QStringLiteral("ADOTable1"), QStringLiteral("notes"));
+  t->Open();
+  const struct {
+    const char* what;
+    TRowChange::Kind kind;
+    bool failInField;
+  } cases[] = {
+      {"a new row whose field fails", TRowChange::Kind::Append, true},
+      {"a new row whose Post fails", TRowChange::Kind::Append, false},
+      {"a changed row whose field fails", TRowChange::Kind::Edit, true},
+      {"a changed row whose Post fails", TRowChange::Kind::Edit, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(t->Locate(QStringLiteral("Title"), QStringLiteral("stari")));
+    EXPECT_THROW(
+        {
+          TRowChange change(*t, c.kind);
+          change.Field(QStringLiteral("Title"))->SetAsString(QStringLiteral("novi"));
+          if (c.failInField) change.Field(QStringLiteral("No such field"));
+          // Without a category a new row breaks the notebook's rule; a
+          // changed row is refused by the hook.
+          if (c.kind == TRowChange::Kind::Edit)
+            SetPostWrittenHook([](TCustomADODataSet&) { throw EDatabaseError(QStringLiteral("disk I/O error")); });
+          change.Post();
+        },
+        Exception);
+    SetPostWrittenHook({});
+    EXPECT_EQ(t->State(), dsBrowse);
+    EXPECT_EQ(Count(QStringLiteral("Title = 'novi'")), 0);
+    EXPECT_EQ(Count(QStringLiteral("Title = 'stari'")), 1);
+  }
+  {
+    TRowChange change(*t, TRowChange::Kind::Append);
+    change.Field(QStringLiteral("Title"))->SetAsString(QStringLiteral("novi"));
+    change.Field(QStringLiteral("Cat_id"))->SetAsInteger(cat);
+    change.Field(QStringLiteral("Favorite"))->SetAsInteger(0);
+    change.Post();
+  }
+  EXPECT_EQ(t->State(), dsBrowse);
+  EXPECT_EQ(Count(QStringLiteral("Title = 'novi'")), 1);
+}
