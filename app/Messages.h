@@ -7,6 +7,25 @@
 
 #include <exception>
 
+// The messages by number, as the windows ask for them.
+enum TMessageNumber : int {
+  msgChooseCategory = 1,  // a notice
+  msgConfirmCaption = 2,  // every question's caption
+  msgMarkFavourite = 3,
+  msgDeleteCategory = 4,  // the warning before a category goes
+  msgStoreNewEntry = 5,
+  msgDone = 6,
+  msgEntryStored = 7,  // a notice
+  msgDeleteEntry = 8,
+  msgNewNameCaption = 9,  // the rename input box
+  msgNewNamePrompt = 10,
+  msgNewTitleCaption = 11,  // the retitle input box
+  msgNewTitlePrompt = 12,
+  msgCategoryAndTitle = 13,  // a notice: both are needed
+  msgUnmarkFavourite = 14,
+  msgSaveChanges = 15,
+};
+
 // Message `number` (1 to 15) in `language` (1 Serbian, 2 English); any other
 // number or language gives the empty text.
 QString MessageText(int number, int language);

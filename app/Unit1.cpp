@@ -133,11 +133,13 @@ QString TForm1::AboutText() { return QStringLiteral("Notarium 1.0\nThe Notarium 
 
 QString TForm1::Message(int number) const { return MessageText(number, lgLang1->ActiveLanguage()); }
 
-bool TForm1::Confirm(int number) const { return MessageBox(Message(number), Message(2), TMsgButtons::YesNo) == mrYes; }
+bool TForm1::Confirm(int number) const {
+  return MessageBox(Message(number), Message(msgConfirmCaption), TMsgButtons::YesNo) == mrYes;
+}
 
 bool TForm1::ConfirmDestructive(int number, const QString& detail) const {
   const QString text = detail.isEmpty() ? Message(number) : Message(number) + QStringLiteral("\n\n") + detail;
-  return MessageBox(text, Message(2), TMsgButtons::YesNo, mrNo) == mrYes;
+  return MessageBox(text, Message(msgConfirmCaption), TMsgButtons::YesNo, mrNo) == mrYes;
 }
 
 QString TForm1::Note(TNote note) const { return NoteText(note, lgLang1->ActiveLanguage()); }
@@ -150,7 +152,7 @@ bool TForm1::FitsField(const QString& text) const {
 }
 
 int TForm1::ConfirmOrCancel(int number) const {
-  return MessageBox(Message(number), Message(2), TMsgButtons::YesNoCancel);
+  return MessageBox(Message(number), Message(msgConfirmCaption), TMsgButtons::YesNoCancel);
 }
 
 void TForm1::Notice(int number) const { ShowMessage(Message(number)); }
@@ -178,7 +180,7 @@ void TForm1::OfferNewNotebook() {
   FNotebookMissing = false;
   const QString path = ADOConnection1->FileName();
   if (MessageBox(NoteText(TNote::NotebookMissing, lgLang1->ActiveLanguage()).arg(QDir::toNativeSeparators(path)),
-                 Message(2), TMsgButtons::YesNo) != mrYes)
+                 Message(msgConfirmCaption), TMsgButtons::YesNo) != mrYes)
     return;
   CreateNotebook(path);
   ADOConnection1->Open();
@@ -230,7 +232,7 @@ void TForm1::Edit1Change(TObject*) { Button1->SetEnabled(!Edit1->Text().isEmpty(
 // Enter searches even while the button is disabled: an empty text lists the
 // whole category.
 void TForm1::Edit1KeyPress(TObject* Sender, QChar& Key) {
-  if (Key != QChar(13)) return;
+  if (Key != kEnterKey) return;
   Key = QChar(0);
   Button1Click(Sender);
 }
@@ -239,7 +241,7 @@ void TForm1::Edit1KeyPress(TObject* Sender, QChar& Key) {
 // in it are escaped, so no text the user types can break the statement.
 void TForm1::Button1Click(TObject*) {
   if (DBLookupComboBox1->Text().isEmpty()) {
-    Notice(1);
+    Notice(msgChooseCategory);
     return;
   }
   const QString text = EscapeJetLikeText(Edit1->Text());
@@ -274,13 +276,13 @@ void TForm1::UpdateSearchButtons() {
 }
 
 void TForm1::SpeedButton1Click(TObject*) {
-  if (!HasEntry(naslov) || !Confirm(3)) return;
+  if (!HasEntry(naslov) || !Confirm(msgMarkFavourite)) return;
   StoreField(naslov, QStringLiteral("Favorite"), [](TField* f) { f->SetAsInteger(1); });
   RerunQuery(ADOQuery1);
 }
 
 void TForm1::SpeedButton2Click(TObject*) {
-  if (!HasEntry(naslov) || !ConfirmDestructive(8)) return;
+  if (!HasEntry(naslov) || !ConfirmDestructive(msgDeleteEntry)) return;
   naslov->Delete();
   RerunQuery(ADOQuery1);
 }
@@ -288,7 +290,7 @@ void TForm1::SpeedButton2Click(TObject*) {
 void TForm1::SpeedButton4Click(TObject*) {
   if (!HasEntry(naslov)) return;
   QString title;
-  if (!AskText(11, 12, title) || title.isEmpty() || !FitsField(title)) return;
+  if (!AskText(msgNewTitleCaption, msgNewTitlePrompt, title) || title.isEmpty() || !FitsField(title)) return;
   StoreField(naslov, QStringLiteral("Title"), [&title](TField* f) { f->SetAsString(title); });
   RerunQuery(ADOQuery1);
 }
@@ -318,7 +320,7 @@ void TForm1::DBLookupComboBox2CloseUp(TObject*) {
 
 void TForm1::Button2Click(TObject*) {
   if (DBLookupComboBox2->Text().isEmpty()) {
-    Notice(1);
+    Notice(msgChooseCategory);
     return;
   }
   RunQuery(ADOQuery1, FavouritesText(DBEdit2->Text()));
@@ -336,7 +338,7 @@ void TForm1::UpdateFavouriteButtons() { SpeedButton5->SetEnabled(HasEntry(ADOQue
 // The list is run again whatever the answer, so the first favourite becomes
 // current either way.
 void TForm1::SpeedButton5Click(TObject*) {
-  if (HasEntry(ADOQuery1) && ConfirmDestructive(14)) {
+  if (HasEntry(ADOQuery1) && ConfirmDestructive(msgUnmarkFavourite)) {
     StoreField(ADOQuery1, QStringLiteral("Favorite"), [](TField* f) { f->SetAsInteger(0); });
   }
   RerunQuery(ADOQuery1);

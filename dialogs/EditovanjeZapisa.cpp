@@ -10,7 +10,7 @@ void TEditovanjeZapisa::FormActivate(TObject*) { lgLang1->SetActLang(Form1->lgLa
 
 // No keeps the dialog open with the text as it is.
 void TEditovanjeZapisa::Button1Click(TObject*) {
-  if (!Form1->Confirm(15)) return;
+  if (!Form1->Confirm(msgSaveChanges)) return;
   StoreText();
   Close();
 }
@@ -19,7 +19,7 @@ void TEditovanjeZapisa::Button2Click(TObject*) { Close(); }
 
 void TEditovanjeZapisa::FormCloseQuery(TObject*, bool& CanClose) {
   if (!Memo1->Modified()) return;
-  switch (Form1->ConfirmOrCancel(15)) {
+  switch (Form1->ConfirmOrCancel(msgSaveChanges)) {
     case mrYes: StoreText(); return;
     case mrNo: return;
     default: CanClose = false; return;

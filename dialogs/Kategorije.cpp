@@ -26,7 +26,7 @@ void TKategorije::Edit1Change(TObject*) { Button1->SetEnabled(!Edit1->Text().isE
 
 // Enter in the name field adds the name, as Add does.
 void TKategorije::Edit1KeyPress(TObject* Sender, QChar& Key) {
-  if (Key != QChar(13)) return;
+  if (Key != kEnterKey) return;
   Key = QChar(0);
   if (Button1->Enabled()) Button1Click(Sender);
 }
@@ -56,7 +56,7 @@ QString TKategorije::WhatDeleteRemoves() const {
 // again, so its first category is current afterwards. The warning names the
 // category and what goes with it, and Enter alone answers No.
 void TKategorije::Button2Click(TObject*) {
-  if (DBEdit1->Text().isEmpty() || !Form1->ConfirmDestructive(4, WhatDeleteRemoves())) return;
+  if (DBEdit1->Text().isEmpty() || !Form1->ConfirmDestructive(msgDeleteCategory, WhatDeleteRemoves())) return;
   const TBusyCursor busy;
   ADOTable1->Delete();
   ADOTable1->SetActive(false);
@@ -66,7 +66,7 @@ void TKategorije::Button2Click(TObject*) {
 void TKategorije::Button4Click(TObject*) {
   if (DBEdit1->Text().isEmpty()) return;
   QString name;
-  if (!Form1->AskText(9, 10, name) || name.isEmpty() || !Form1->FitsField(name)) return;
+  if (!Form1->AskText(msgNewNameCaption, msgNewNamePrompt, name) || name.isEmpty() || !Form1->FitsField(name)) return;
   StoreField(ADOTable1, QStringLiteral("Category"), [&name](TField* f) { f->SetAsString(name); });
 }
 

@@ -21,9 +21,9 @@ bool TNoviUnos::Complete() const { return !Edit1->Text().isEmpty() && !DBLookupC
 
 // The question comes first, the check after it.
 void TNoviUnos::Button1Click(TObject*) {
-  if (!Form1->Confirm(5)) return;
+  if (!Form1->Confirm(msgStoreNewEntry)) return;
   if (!Complete()) {
-    Form1->Notice(13);
+    Form1->Notice(msgCategoryAndTitle);
     return;
   }
   if (!Form1->FitsField(Edit1->Text())) return;
@@ -37,10 +37,10 @@ void TNoviUnos::Button2Click(TObject*) { Close(); }
 // stays open with message 13, as Save does.
 void TNoviUnos::FormCloseQuery(TObject*, bool& CanClose) {
   if (!Memo1->Modified()) return;
-  switch (Form1->ConfirmOrCancel(15)) {
+  switch (Form1->ConfirmOrCancel(msgSaveChanges)) {
     case mrYes:
       if (!Complete()) {
-        Form1->Notice(13);
+        Form1->Notice(msgCategoryAndTitle);
         CanClose = false;
         return;
       }
@@ -76,7 +76,7 @@ void TNoviUnos::StoreEntry() {
     } catch (const Exception&) {
     }
   }
-  Form1->Notice(7);
+  Form1->Notice(msgEntryStored);
   Edit1->Clear();
   Memo1->Clear();
   CheckBox1->SetChecked(false);

@@ -32,8 +32,8 @@ int CursorToQtShape(int cursor) {
 QChar KeyEventChar(const QKeyEvent* event) {
   switch (event->key()) {
     case Qt::Key_Return:
-    case Qt::Key_Enter: return QChar(13);
-    case Qt::Key_Escape: return QChar(27);
+    case Qt::Key_Enter: return kEnterKey;
+    case Qt::Key_Escape: return kEscapeKey;
     case Qt::Key_Backspace: return QChar(8);
     case Qt::Key_Tab: return QChar(9);
     default: break;

@@ -230,6 +230,9 @@ private:
 // The character a key press types, as key-press handlers see it: 13 for
 // Enter, 27 for Escape, 8 for Backspace; none for keys that type nothing.
 QChar KeyEventChar(const QKeyEvent* event);
+// The characters a key press handler sees for Enter and Escape.
+inline constexpr QChar kEnterKey{13};
+inline constexpr QChar kEscapeKey{27};
 
 // A cursor number ("crHandPoint" is -21) as the toolkit's cursor shape.
 int CursorToQtShape(int cursor);

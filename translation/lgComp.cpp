@@ -142,15 +142,17 @@ TlgCustomLang::TlgCustomLang(TComponent* owner) : TComponent(owner) {
       if (c != this && qobject_cast<TlgCustomLang*>(c))
         throw Exception(QStringLiteral("Only one TlgCustomLang component per Form/DataModule allowed!"));
   }
-  FStringsTypes = new TStringList(QStringList{QStringLiteral("TIB_STRINGLIST"), QStringLiteral("TSTRINGLIST")});
-  FLangNames = new TStringList(QStringList{QStringLiteral("Language N1")});
+  FStringsTypes =
+      std::make_unique<TStringList>(QStringList{QStringLiteral("TIB_STRINGLIST"), QStringLiteral("TSTRINGLIST")});
+  FLangNames = std::make_unique<TStringList>(QStringList{QStringLiteral("Language N1")});
   FLanguage = QStringLiteral("Language N1");
   QStringList excluded;
   for (const char* name : kExcludedProperties) excluded << QString::fromLatin1(name);
-  FExcludedProperties = new TStringList(excluded);
-  FDoNotTranslate = new TStringList;
-  FSmartExcludeProps = new TStringList;
-  FExtended = new TCollection(this, [](TCollection* c) -> TCollectionItem* { return new TlgExtendedItem(c); });
+  FExcludedProperties = std::make_unique<TStringList>(excluded);
+  FDoNotTranslate = std::make_unique<TStringList>();
+  FSmartExcludeProps = std::make_unique<TStringList>();
+  FExtended =
+      std::make_unique<TCollection>(this, [](TCollection* c) -> TCollectionItem* { return new TlgExtendedItem(c); });
   // A definition fills the names in place; whatever way they change, the
   // language and the count follow them.
   FLangNames->OnChange = [this] { LangNamesChanged(); };
@@ -162,17 +164,7 @@ TlgCustomLang::TlgCustomLang(TComponent* owner) : TComponent(owner) {
   }
 }
 
-TlgCustomLang::~TlgCustomLang() {
-  FLangNames->OnChange = nullptr;
-  delete FExtended;
-  delete FSmartExcludeProps;
-  delete FDoNotTranslate;
-  delete FExcludedProperties;
-  delete FLangNames;
-  delete FStringsTypes;
-  FExtended = nullptr;
-  FSmartExcludeProps = FDoNotTranslate = FExcludedProperties = FLangNames = FStringsTypes = nullptr;
-}
+TlgCustomLang::~TlgCustomLang() { FLangNames->OnChange = nullptr; }
 
 void TlgCustomLang::FillDialogs() {
   TlgRows& rows = FLists[stDlgsCaptions];
@@ -198,11 +190,11 @@ QString TlgCustomLang::Version() const { return QString::fromLatin1(kVersion); }
 
 void TlgCustomLang::SetVersion(const QString&) {}
 
-TStrings* TlgCustomLang::StringsTypes() const { return FStringsTypes; }
+TStrings* TlgCustomLang::StringsTypes() const { return FStringsTypes.get(); }
 
 void TlgCustomLang::SetStringsTypes(TStrings* value) { FStringsTypes->Assign(value); }
 
-TStrings* TlgCustomLang::LangNames() const { return FLangNames; }
+TStrings* TlgCustomLang::LangNames() const { return FLangNames.get(); }
 
 void TlgCustomLang::SetLangNames(TStrings* value) { FLangNames->Assign(value); }
 
@@ -239,20 +231,20 @@ void TlgCustomLang::SetLangDelim(uchar value) {
   FLangDelim = value;
 }
 
-TStrings* TlgCustomLang::ExcludedProperties() const { return FExcludedProperties; }
+TStrings* TlgCustomLang::ExcludedProperties() const { return FExcludedProperties.get(); }
 
 void TlgCustomLang::SetExProps(TStrings* value) { FExcludedProperties->Assign(value); }
 
-TStrings* TlgCustomLang::DoNotTranslate() const { return FDoNotTranslate; }
+TStrings* TlgCustomLang::DoNotTranslate() const { return FDoNotTranslate.get(); }
 
 void TlgCustomLang::SetDoNotTranslate(TStrings* value) { FDoNotTranslate->Assign(value); }
 
-TStrings* TlgCustomLang::SmartExcludeProps() const { return FSmartExcludeProps; }
+TStrings* TlgCustomLang::SmartExcludeProps() const { return FSmartExcludeProps.get(); }
 
 void TlgCustomLang::SetSmartExcludeProps(TStrings* value) { FSmartExcludeProps->Assign(value); }
 
 void TlgCustomLang::SetExtendedTranslations(TCollection* value) {
-  if (value == FExtended) return;
+  if (value == FExtended.get()) return;
   FExtended->Clear();
   if (!value) return;
   for (int i = 0; i < value->Count(); ++i) {
@@ -270,7 +262,7 @@ void TlgCustomLang::SetExtendedTranslations(TCollection* value) {
 void TlgCustomLang::SetLanguage(const QString& name) {
   if (name == FLanguage) return;
   if (Loading()) {
-    if (!lgListHas(FLangNames, name)) {
+    if (!lgListHas(FLangNames.get(), name)) {
       FAdjustingNames = true;
       FLangNames->Add(name);
       FAdjustingNames = false;
@@ -446,20 +438,20 @@ void TlgCustomLang::ChangeLangDelim(char oldDelim, char newDelim) {
 }
 
 bool TlgCustomLang::NotHandledProperty(const QString& componentName, const QString& propertyName) const {
-  if (lgListHas(FExcludedProperties, propertyName)) return true;
-  if (lgListHas(FSmartExcludeProps, componentName + QLatin1Char('.') + propertyName)) return true;
+  if (lgListHas(FExcludedProperties.get(), propertyName)) return true;
+  if (lgListHas(FSmartExcludeProps.get(), componentName + QLatin1Char('.') + propertyName)) return true;
   return propertyName == QLatin1String("Name");
 }
 
 void TlgCustomLang::ExcludeProperties() {
-  if (lgListHas(FExcludedProperties, QStringLiteral("Caption"))) FLists[stCaptions].clear();
-  if (lgListHas(FExcludedProperties, QStringLiteral("Hint"))) FLists[stHints].clear();
-  if (lgListHas(FExcludedProperties, QStringLiteral("DisplayLabel"))) FLists[stDisplayLabels].clear();
-  if (lgListHas(FExcludedProperties, QStringLiteral("Font"))) {
+  if (lgListHas(FExcludedProperties.get(), QStringLiteral("Caption"))) FLists[stCaptions].clear();
+  if (lgListHas(FExcludedProperties.get(), QStringLiteral("Hint"))) FLists[stHints].clear();
+  if (lgListHas(FExcludedProperties.get(), QStringLiteral("DisplayLabel"))) FLists[stDisplayLabels].clear();
+  if (lgListHas(FExcludedProperties.get(), QStringLiteral("Font"))) {
     FLists[stFonts].clear();
     FLists[stCharSets].clear();
   }
-  if (lgListHas(FExcludedProperties, QStringLiteral("Charset"))) FLists[stCharSets].clear();
+  if (lgListHas(FExcludedProperties.get(), QStringLiteral("Charset"))) FLists[stCharSets].clear();
 
   const char d = static_cast<char>(FLangDelim);
   for (TStringsType type : {stMultiLines, stOtherStrings, stCollections}) {

@@ -14,6 +14,8 @@
 #include <QList>
 #include <QString>
 
+#include <memory>
+
 class TStrings;
 class TStringList;
 
@@ -128,7 +130,7 @@ public:
   void SetDefaultLanguage(int v) { FDefaultLanguage = v; }
   bool ChangeLocales() const { return FChangeLocales; }
   void SetChangeLocales(bool v) { FChangeLocales = v; }
-  TCollection* ExtendedTranslations() const { return FExtended; }
+  TCollection* ExtendedTranslations() const { return FExtended.get(); }
   void SetExtendedTranslations(TCollection* value);
   bool TranslateExtendedFirst() const { return FTranslateExtendedFirst; }
   void SetTranslateExtendedFirst(bool v) { FTranslateExtendedFirst = v; }
@@ -206,12 +208,12 @@ private:
   void LangNamesChanged();
 
   TlgRows FLists[11];
-  TStringList* FStringsTypes;
-  TStringList* FLangNames;
-  TStringList* FExcludedProperties;
-  TStringList* FDoNotTranslate;
-  TStringList* FSmartExcludeProps;
-  TCollection* FExtended;
+  std::unique_ptr<TStringList> FStringsTypes;
+  std::unique_ptr<TStringList> FLangNames;
+  std::unique_ptr<TStringList> FExcludedProperties;
+  std::unique_ptr<TStringList> FDoNotTranslate;
+  std::unique_ptr<TStringList> FSmartExcludeProps;
+  std::unique_ptr<TCollection> FExtended;
   int FNumOfLanguages = 1;
   uchar FLangDelim = 1;
   QString FLanguage;

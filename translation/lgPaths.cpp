@@ -183,7 +183,9 @@ void TlgCustomLang::SetPropValueByPath(const QString& path, const QByteArray& va
         break;
       default: break;
     }
-  } catch (...) {
+  } catch (const std::exception&) {
+    // A value the property will not take, whatever its writer throws, leaves
+    // it as it was.
   }
 }
 

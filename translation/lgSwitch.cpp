@@ -549,7 +549,7 @@ bool TSwitch::ApplyCollectionRow(TlgRows& rows, int position) {
   const auto currentText = [&](const QObject* object, const TPropInfo& prop) {
     try {
       return L.lgGetStrprop(object, prop);
-    } catch (...) {
+    } catch (const std::exception&) {
       return QByteArray();  // an unreadable value counts as empty
     }
   };
@@ -703,7 +703,8 @@ void TlgCustomLang::ChangeLanguage() {
   try {
     s.ApplyWindowText(stCaptions, "Caption", ".Caption");
     s.ApplyWindowText(stHints, "Hint", ".Hint");
-  } catch (...) {
+  } catch (const std::exception&) {
+    // A property writer's failure, whatever it throws.
   }
 
   s.ApplySection(stCaptions);

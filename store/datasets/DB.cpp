@@ -4,6 +4,7 @@
 #include "Exceptions.h"
 
 #include <QLocale>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <cmath>
@@ -211,13 +212,11 @@ void TDataSet::Requery() {
   auto prefetched = std::make_unique<TPrefetch>();
   InternalOpen(prefetched->columns, prefetched->rows);
   FPrefetched = std::move(prefetched);
-  try {
-    Close();
-    Open();
-  } catch (...) {
-    FPrefetched.reset();
-    throw;
-  }
+  // A reopen that fails leaves no prefetched rows behind for a later open.
+  auto forget = qScopeGuard([this] { FPrefetched.reset(); });
+  Close();
+  Open();
+  forget.dismiss();
 }
 
 void TDataSet::CheckActive() const {

@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <map>
 #include <set>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace {
 
@@ -34,12 +36,10 @@ void CheckTree(const TrsStorage& storage, const QByteArray& input) {
     if (!(a.ParentId < b.ParentId || (a.ParentId == b.ParentId && CompareNames(a.Name, b.Name) < 0)))
       Fail("sections out of order", input);
   }
-  for (int i = 0; i < storage.KeyCount(); ++i) {
-    const int id = storage.Keys(i).SectionId;
-    bool found = id == 0;
-    for (int s = 0; s < storage.SectionCount() && !found; ++s) found = storage.Sections(s).Id == id;
-    if (!found) Fail("key in a missing section", input);
-  }
+  std::unordered_set<int> ids{0};
+  for (int s = 0; s < storage.SectionCount(); ++s) ids.insert(storage.Sections(s).Id);
+  for (int i = 0; i < storage.KeyCount(); ++i)
+    if (!ids.count(storage.Keys(i).SectionId)) Fail("key in a missing section", input);
 }
 
 // A text that begins and ends with a double quote and holds no control
@@ -59,20 +59,48 @@ TrsValue ReadBackValue(const TrsValue& value) {
 // Every key by its full path, with its value as the writer puts it. Values
 // the text form cannot carry exactly (floats beyond 15 digits, milliseconds
 // of a locale date) compare by their written form.
+// Each section's path, worked out once per section rather than once per key:
+// a deep tree would otherwise make the check, not the reader, the slow part.
+// The names from the root down joined by backslashes, as SectionPath gives
+// them; the tree was checked to be whole first.
+class TPaths {
+public:
+  explicit TPaths(const TrsStorage& storage) {
+    for (int i = 0; i < storage.SectionCount(); ++i) FSections[storage.Sections(i).Id] = &storage.Sections(i);
+    FPaths[0] = QString();
+  }
+  const QString& Of(int sectionId) {
+    if (const auto it = FPaths.find(sectionId); it != FPaths.end()) return it->second;
+    const auto section = FSections.find(sectionId);
+    if (section == FSections.end()) return FPaths[sectionId];
+    // Marked before the parent is asked, so that a loop ends.
+    FPaths[sectionId] = QString();
+    const QString& parent = Of(section->second->ParentId);
+    const QString& name = section->second->Name;
+    return FPaths[sectionId] = parent.isEmpty() ? name : parent + QLatin1Char('\\') + name;
+  }
+
+private:
+  std::unordered_map<int, const TrsSection*> FSections;
+  std::unordered_map<int, QString> FPaths;
+};
+
 std::map<QString, QByteArray> Keys(const TrsStorage& storage, const TrsIniData& ini, bool firstRead) {
   std::map<QString, QByteArray> keys;
+  TPaths paths(storage);
   for (int i = 0; i < storage.KeyCount(); ++i) {
     const TrsKeyItem& k = storage.Keys(i);
-    keys[storage.SectionPath(k.SectionId) + QLatin1Char('\\') + k.Name] =
+    keys[paths.Of(k.SectionId) + QLatin1Char('\\') + k.Name] =
         ini.FormatValue(firstRead ? ReadBackValue(k.Value) : k.Value);
   }
   return keys;
 }
 
 std::set<QString> Sections(const TrsStorage& storage) {
-  std::set<QString> paths;
-  for (int i = 0; i < storage.SectionCount(); ++i) paths.insert(storage.SectionPath(storage.Sections(i).Id));
-  return paths;
+  std::set<QString> all;
+  TPaths paths(storage);
+  for (int i = 0; i < storage.SectionCount(); ++i) all.insert(paths.Of(storage.Sections(i).Id));
+  return all;
 }
 
 }  // namespace
