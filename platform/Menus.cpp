@@ -61,9 +61,7 @@ TMenuItem::~TMenuItem() {
   delete FQAction.data();
 }
 
-void TMenuItem::SetAction(TComponent* action) {
-  SetReference(FAction, action);
-}
+void TMenuItem::SetAction(TComponent* action) { SetReference(FAction, action); }
 
 void TMenuItem::Notification(TComponent* component, TOperation operation) {
   TComponent::Notification(component, operation);

@@ -213,7 +213,6 @@ bool ParseInteger(const QString& text, qint64 low, qint64 high, int bits, qint64
 
 }  // namespace
 
-
 bool TryStrToInt(const QString& text, int& value) {
   qint64 v = 0;
   if (!ParseInteger(text, std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), 32, v)) return false;
