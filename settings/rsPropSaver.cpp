@@ -4,8 +4,7 @@
 
 #include "Definition.h"
 #include "Dispatch.h"
-#include "Forms.h"
-#include "Placement.h"
+#include "SavedWindows.h"
 #include "SysUtils.h"
 #include "TypeInfo.h"
 
@@ -79,16 +78,7 @@ void TrsProperty::Parse(const QString& line) {
 
 namespace {
 
-void ShowSaverError() noexcept {
-  try {
-    if (Application)
-      Application->HandleException(std::current_exception());
-    else
-      HandleCurrentException();
-  } catch (...) {
-    // The error display failed; the window goes on regardless.
-  }
-}
+void ShowSaverError() noexcept { ShowErrorNow(std::current_exception()); }
 
 // The window event a saver loads on, by its published name; none for a
 // manual load.
@@ -114,14 +104,14 @@ const char* SaveEventName(TrsPropSaverSave when) {
 }
 
 // The window's published event `name`; invalid when it has none.
-TPropInfo WindowEvent(const TCustomForm* form, const char* name) {
+TPropInfo WindowEvent(const TComponent* form, const char* name) {
   if (!form || !name) return TPropInfo();
   return GetPropInfo(form, QString::fromLatin1(name), true);
 }
 
 // Replaces the event's handler with `Hook`, which keeps it and runs it.
 template <class E, class Hook>
-bool InstallHook(TCustomForm* form, const char* name, TrsPropSaver* saver, int generation) {
+bool InstallHook(TComponent* form, const char* name, TrsPropSaver* saver, int generation) {
   const TPropInfo prop = WindowEvent(form, name);
   if (!prop.IsValid()) return false;
   E event = GetMethodProp(form, prop).template value<E>();
@@ -133,7 +123,7 @@ bool InstallHook(TCustomForm* form, const char* name, TrsPropSaver* saver, int g
 // Gives the event back its kept handler, when it still holds this saver's
 // hook of that generation.
 template <class E, class Hook>
-void RemoveHook(TCustomForm* form, const char* name, const TrsPropSaver* saver, int generation) {
+void RemoveHook(TComponent* form, const char* name, const TrsPropSaver* saver, int generation) {
   const TPropInfo prop = WindowEvent(form, name);
   if (!prop.IsValid()) return;
   const E event = GetMethodProp(form, prop).template value<E>();
@@ -198,13 +188,8 @@ struct TrsPropSaver::Target {
   TComponent* whole = nullptr;  // a component kept as a whole
 };
 
-TrsPropSaver::TrsPropSaver(TComponent* owner) : TrsStorageClient(owner), FProperties(std::make_unique<TStringList>()) {
-  for (TComponent* o = owner; o; o = o->Owner())
-    if (auto* form = qobject_cast<TCustomForm*>(o)) {
-      FOwnerForm = form;
-      break;
-    }
-}
+TrsPropSaver::TrsPropSaver(TComponent* owner)
+    : TrsStorageClient(owner), FProperties(std::make_unique<TStringList>()), FOwnerForm(OwningWindow(owner)) {}
 
 TrsPropSaver::~TrsPropSaver() {
   RemoveLoadHook();
@@ -569,70 +554,11 @@ bool TrsPropSaver::SaveLine() {
 
 // ---------------------------------------------------------------- placement
 
-QString TrsPropSaver::FormPlacementText(const TCustomForm& form) {
-  TWindowPlacement p = GetWindowPlacement(form);
-  if (Application && Application->MainForm() == &form && Application->IsMinimized()) p.showCmd = SW_SHOWMINIMIZED;
-  return QStringLiteral("%1,%2,%3,%4,%5,%6,%7,%8,%9,%10")
-      .arg(p.flags)
-      .arg(p.showCmd)
-      .arg(p.minPosition.x())
-      .arg(p.minPosition.y())
-      .arg(p.maxPosition.x())
-      .arg(p.maxPosition.y())
-      .arg(p.left)
-      .arg(p.top)
-      .arg(p.right)
-      .arg(p.bottom);
-}
+QString TrsPropSaver::FormPlacementText(const TComponent& form) { return WindowPlacementText(form); }
 
-namespace {
-// Coordinates from a settings file are kept within what a window can take,
-// so that no arithmetic on them overflows.
-int Coordinate(qint64 value) {
-  constexpr qint64 limit = QWIDGETSIZE_MAX;
-  return static_cast<int>(std::clamp(value, -limit, limit));
-}
-}  // namespace
-
-void TrsPropSaver::ApplyFormPlacement(TCustomForm& form, const QString& text, TrsPropSaverFormPlacements options) {
-  const QStringList fields = text.split(QLatin1Char(','));
-  if (fields.size() != 10) return;
-  // Every field is checked before anything changes.
-  int v[10];
-  for (int i = 0; i < 10; ++i) v[i] = StrToInt(fields[i]);
-
-  TWindowPlacement p = GetWindowPlacement(form);
-  if (!IsWindowVisible(form)) p.showCmd = SW_HIDE;
-  p.flags = v[0];
-  p.minPosition = QPoint(v[2], v[3]);
-  p.maxPosition = QPoint(v[4], v[5]);
-  if (options.testFlag(pfpPlacement)) {
-    p.left = Coordinate(v[6]);
-    p.top = Coordinate(v[7]);
-  } else {
-    p.left = form.Left();
-    p.top = form.Top();
-  }
-  // A rectangle turned inside out by a damaged file gives an empty window,
-  // not a negative one.
-  const qint64 width = options.testFlag(pfpSize) ? qint64(v[8]) - v[6] : form.Width();
-  const qint64 height = options.testFlag(pfpSize) ? qint64(v[9]) - v[7] : form.Height();
-  p.right = Coordinate(qint64(p.left) + std::max<qint64>(0, width));
-  p.bottom = Coordinate(qint64(p.top) + std::max<qint64>(0, height));
-  // A restored position must not be centred again when the window is shown.
-  if (p.right > p.left && (form.Position() == poScreenCenter || form.Position() == poDesktopCenter))
-    form.SetPosition(poDesigned);
-  SetWindowPlacement(form, p);
-  if (options.testFlag(pfpState)) {
-    switch (v[1]) {
-      case 2:
-      case 6:
-      case 7: form.SetWindowState(wsMinimized); break;
-      case 3: form.SetWindowState(wsMaximized); break;
-      default: form.SetWindowState(wsNormal); break;
-    }
-  }
-  if (QWidget* window = form.Window()) window->update();
+void TrsPropSaver::ApplyFormPlacement(TComponent& form, const QString& text, TrsPropSaverFormPlacements options) {
+  ApplyWindowPlacementText(form, text,
+                           {options.testFlag(pfpPlacement), options.testFlag(pfpSize), options.testFlag(pfpState)});
 }
 
 // ---------------------------------------------------------------- registration

@@ -6,8 +6,8 @@
 #include "rsStorage.h"
 
 #include "Classes.h"
+#include "Component.h"
 #include "Events.h"
-#include "Forms.h"
 
 #include <QFlags>
 #include <QPointer>
@@ -150,13 +150,13 @@ public:
 
   // The window whose properties and events the saver works on: the first
   // owner up the chain that is a window, or none.
-  TCustomForm* OwnerForm() const { return FOwnerForm; }
+  TComponent* OwnerForm() const { return FOwnerForm; }
 
   // The placement of a window as the ten numbers of the "FormPlacement" key.
-  static QString FormPlacementText(const TCustomForm& form);
+  static QString FormPlacementText(const TComponent& form);
   // Applies such a text; any other number of fields is ignored, a field that
   // is no integer raises EConvertError before anything is changed.
-  static void ApplyFormPlacement(TCustomForm& form, const QString& text, TrsPropSaverFormPlacements options);
+  static void ApplyFormPlacement(TComponent& form, const QString& text, TrsPropSaverFormPlacements options);
 
 protected:
   void Loaded() override;
@@ -197,7 +197,7 @@ private:
   // chain (another handler installed over it) no longer acts.
   int FLoadGeneration = 0;
   int FSaveGeneration = 0;
-  QPointer<TCustomForm> FOwnerForm;
+  QPointer<TComponent> FOwnerForm;
   // One parsed line, one key outside the storage and a wrapper over either,
   // reused for every line.
   TrsProperty FProperty;

@@ -3,7 +3,7 @@
 #include "Classes.h"
 #include "Component.h"
 #include "Exceptions.h"
-#include "Forms.h"
+#include "SavedWindows.h"
 #include "TypeInfo.h"
 
 #include <QByteArray>
@@ -191,16 +191,6 @@ void ReadValue(QObject* object, const TPropInfo& prop, const QString& value, TCo
   }
 }
 
-// Every window of the application, wherever it stands in the ownership tree.
-TCustomForm* FindWindow(const TComponent* owner, const QString& name) {
-  if (!owner) return nullptr;
-  for (TComponent* c : owner->ComponentList()) {
-    if (auto* form = qobject_cast<TCustomForm*>(c); form && form->Name() == name) return form;
-    if (TCustomForm* inner = FindWindow(c, name)) return inner;
-  }
-  return nullptr;
-}
-
 }  // namespace
 
 QByteArray StreamObjectProperties(const QObject* object, const TComponent* root) {
@@ -244,6 +234,6 @@ TComponent* FindComponentReference(const QString& name, TComponent* root) {
     return SameText(root->Name(), name) ? root : nullptr;
   }
   // Windows (and their owners' windows) are searched by exact name.
-  TCustomForm* form = FindWindow(Application, name.left(dot));
-  return form ? form->FindComponent(name.mid(dot + 1)) : nullptr;
+  TComponent* window = FindApplicationWindow(name.left(dot));
+  return window ? window->FindComponent(name.mid(dot + 1)) : nullptr;
 }

@@ -108,7 +108,7 @@ TEST(SingleInstance, SecondRealStartRestoresTheRunningWindowAndExitsZero) {
   EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(second->exitCode(), 0);
   // The message may still be on its way when the second copy has ended.
-  QTest::qWaitFor([&] { return restores > 0; }, 5000);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return restores > 0; }, 5000));
   EXPECT_EQ(restores, 1);
   EXPECT_NE(window.WindowState(), wsMinimized) << "the running copy's window is restored";
   EXPECT_TRUE(QDir(folder.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty())

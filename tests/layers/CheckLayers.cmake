@@ -18,6 +18,12 @@ set(layers
 
 cmake_policy(VERSION 3.20)
 
+# Headers a folder may not include although their folder is below it: the
+# settings and the translation component know windows only through the
+# property layer (and the settings through SavedWindows.h).
+set(forbidden_settings Forms.h Placement.h)
+set(forbidden_translation Forms.h Placement.h)
+
 if(NOT ROOT)
   message(FATAL_ERROR "ROOT is not set")
 endif()
@@ -71,6 +77,10 @@ foreach(folder IN LISTS folders)
     foreach(line IN LISTS includes)
       string(REGEX REPLACE ".*\"([^\"]+)\".*" "\\1" header "${line}")
       get_filename_component(header "${header}" NAME)
+      if(header IN_LIST forbidden_${folder})
+        file(RELATIVE_PATH where ${ROOT} ${source})
+        list(APPEND faults "${where} includes ${header}, which ${folder}/ knows only through the property layer")
+      endif()
       if(DEFINED home_${header})
         set(target ${home_${header}})
         if(NOT target STREQUAL folder AND NOT target IN_LIST allowed_${folder})
