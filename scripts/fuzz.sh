@@ -9,6 +9,9 @@
 # crashes; exits 1 when any target crashed.
 #
 #   scripts/fuzz.sh [SECONDS] [TARGET...]
+#
+# FUZZ_SANITIZERS=address,undefined adds the undefined-behaviour checks (at
+# two to three times the cost of each execution).
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 seconds="${1:-60}"
@@ -16,7 +19,8 @@ shift || true
 bash "$here/scripts/setup.sh" clang libclang-rt-14-dev
 
 out="$here/build-fuzz"
-CC=clang CXX=clang++ cmake -S "$here" -B "$out" -DNOTARIUM_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+CC=clang CXX=clang++ cmake -S "$here" -B "$out" -DNOTARIUM_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DNOTARIUM_FUZZ_SANITIZERS="${FUZZ_SANITIZERS:-address}" >/dev/null
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
   for source in "$here"/tests/fuzz/fuzz_*.cpp; do targets+=("$(basename "$source" .cpp)"); done
