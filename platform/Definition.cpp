@@ -579,105 +579,118 @@ private:
     return f.readAll();
   }
 
+  // One value of the text onto a published property, by the property's kind.
   void Assign(QObject* target, const TPropInfo& prop, const TDefValue& v) {
     switch (prop.Kind()) {
       case tkInteger:
-      case tkInt64:
-        if (v.kind == TDefValue::Integer) {
-          CheckRange(v, prop, v.integer);
-          SetOrdProp(target, prop, v.integer);
-        } else if (v.kind == TDefValue::Ident) {
-          const auto value = IdentToInt(v.text);
-          if (!value) Fail(v.line, QStringLiteral("unknown constant %1").arg(v.text));
-          SetOrdProp(target, prop, *value);
-        } else {
-          WrongValue(v, prop);
-        }
-        return;
+      case tkInt64: AssignInteger(target, prop, v); return;
       case tkFloat:
         if (v.kind != TDefValue::Integer && v.kind != TDefValue::Float) WrongValue(v, prop);
         SetFloatProp(target, prop, v.number);
         return;
-      case tkEnumeration: {
-        if (v.kind != TDefValue::Ident) WrongValue(v, prop);
-        const auto value = GetEnumValue(prop, v.text);
-        if (!value) Fail(v.line, QStringLiteral("%1 is not a value of %2").arg(v.text, prop.TypeName()));
-        SetOrdProp(target, prop, *value);
-        return;
-      }
-      case tkSet: {
-        if (v.kind != TDefValue::Set) WrongValue(v, prop);
-        const auto mask = StringToSet(prop, v.names.join(QLatin1Char(',')));
-        if (!mask)
-          Fail(v.line, QStringLiteral("[%1] is not a set of %2").arg(v.names.join(QLatin1Char(',')), prop.TypeName()));
-        SetOrdProp(target, prop, *mask);
-        return;
-      }
+      case tkEnumeration: AssignEnumeration(target, prop, v); return;
+      case tkSet: AssignSet(target, prop, v); return;
       case tkString:
       case tkLString:
-      case tkWString:
-        if (v.kind == TDefValue::String)
-          SetStrProp(target, prop, v.text);
-        else if (v.kind == TDefValue::Bytes)
-          SetBytesProp(target, prop, v.bytes);
-        else if (v.kind == TDefValue::Resource)
-          SetBytesProp(target, prop, ResourceBytes(v));
-        else
-          WrongValue(v, prop);
-        return;
+      case tkWString: AssignString(target, prop, v); return;
       case tkChar:
-      case tkWChar: {
-        const auto doesNotFit = [&](qint64 code) {
-          Fail(v.line, QStringLiteral("character %1 does not fit %2 (%3)").arg(code).arg(prop.Name(), prop.TypeName()));
-        };
-        qint64 code = 0;
-        if (v.kind == TDefValue::String && v.text.size() == 1) {
-          code = v.text[0].unicode();
-          if (prop.Kind() == tkChar) {
-            // A byte character holds the character's byte in Windows-1250.
-            const QByteArray byte = TextToAnsi(v.text);
-            if (byte == "?" && v.text != QLatin1String("?")) doesNotFit(code);
-            code = static_cast<uchar>(byte.at(0));
-          }
-        } else if (v.kind == TDefValue::Integer) {
-          code = v.integer;
-        } else {
-          WrongValue(v, prop);
-        }
-        if (code < 0 || code > (prop.Kind() == tkChar ? 0xFF : 0xFFFF)) doesNotFit(code);
-        SetOrdProp(target, prop, code);
-        return;
-      }
-      case tkVariant:
-        if (v.kind == TDefValue::Integer)
-          SetVariantProp(target, prop, QVariant(v.integer));
-        else if (v.kind == TDefValue::Float)
-          SetVariantProp(target, prop, QVariant(v.number));
-        else if (v.kind == TDefValue::String)
-          SetVariantProp(target, prop, QVariant(v.text));
-        else if (v.kind == TDefValue::Ident && (SameText(v.text, kTrue) || SameText(v.text, kFalse)))
-          SetVariantProp(target, prop, QVariant(SameText(v.text, kTrue)));
-        else
-          WrongValue(v, prop);
-        return;
-      case tkMethod: {
-        if (v.kind != TDefValue::Ident) WrongValue(v, prop);
-        QVariant handler = FForm->Handlers().Find(v.text);
-        THandlerMatch match = THandlerMatch::Found;
-        if (!handler.isValid())
-          match = FindMethodHandler(FForm, v.text, prop.MetaProperty().metaType(), handler);
-        else if (handler.metaType() != prop.MetaProperty().metaType())
-          match = THandlerMatch::Unfit;
-        if (match == THandlerMatch::Missing)
-          Fail(v.line, QStringLiteral("%1 has no handler %2").arg(FForm->ClassName(), v.text));
-        if (match == THandlerMatch::Unfit)
-          Fail(v.line, QStringLiteral("handler %1 does not fit event %2").arg(v.text, prop.Name()));
-        SetMethodProp(target, prop, handler);
-        return;
-      }
+      case tkWChar: AssignChar(target, prop, v); return;
+      case tkVariant: AssignVariant(target, prop, v); return;
+      case tkMethod: AssignHandler(target, prop, v); return;
       case tkClass: AssignObject(target, prop, v); return;
       default: WrongValue(v, prop);
     }
+  }
+
+  void AssignInteger(QObject* target, const TPropInfo& prop, const TDefValue& v) {
+    if (v.kind == TDefValue::Integer) {
+      CheckRange(v, prop, v.integer);
+      SetOrdProp(target, prop, v.integer);
+    } else if (v.kind == TDefValue::Ident) {
+      const auto value = IdentToInt(v.text);
+      if (!value) Fail(v.line, QStringLiteral("unknown constant %1").arg(v.text));
+      SetOrdProp(target, prop, *value);
+    } else {
+      WrongValue(v, prop);
+    }
+  }
+
+  void AssignEnumeration(QObject* target, const TPropInfo& prop, const TDefValue& v) {
+    if (v.kind != TDefValue::Ident) WrongValue(v, prop);
+    const auto value = GetEnumValue(prop, v.text);
+    if (!value) Fail(v.line, QStringLiteral("%1 is not a value of %2").arg(v.text, prop.TypeName()));
+    SetOrdProp(target, prop, *value);
+  }
+
+  void AssignSet(QObject* target, const TPropInfo& prop, const TDefValue& v) {
+    if (v.kind != TDefValue::Set) WrongValue(v, prop);
+    const auto mask = StringToSet(prop, v.names.join(QLatin1Char(',')));
+    if (!mask)
+      Fail(v.line, QStringLiteral("[%1] is not a set of %2").arg(v.names.join(QLatin1Char(',')), prop.TypeName()));
+    SetOrdProp(target, prop, *mask);
+  }
+
+  void AssignString(QObject* target, const TPropInfo& prop, const TDefValue& v) {
+    if (v.kind == TDefValue::String)
+      SetStrProp(target, prop, v.text);
+    else if (v.kind == TDefValue::Bytes)
+      SetBytesProp(target, prop, v.bytes);
+    else if (v.kind == TDefValue::Resource)
+      SetBytesProp(target, prop, ResourceBytes(v));
+    else
+      WrongValue(v, prop);
+  }
+
+  void AssignChar(QObject* target, const TPropInfo& prop, const TDefValue& v) {
+    const auto doesNotFit = [&](qint64 code) {
+      Fail(v.line, QStringLiteral("character %1 does not fit %2 (%3)").arg(code).arg(prop.Name(), prop.TypeName()));
+    };
+    qint64 code = 0;
+    if (v.kind == TDefValue::String && v.text.size() == 1) {
+      code = v.text[0].unicode();
+      if (prop.Kind() == tkChar) {
+        // A byte character holds the character's byte in Windows-1250.
+        const QByteArray byte = TextToAnsi(v.text);
+        if (byte == "?" && v.text != QLatin1String("?")) doesNotFit(code);
+        code = static_cast<uchar>(byte.at(0));
+      }
+    } else if (v.kind == TDefValue::Integer) {
+      code = v.integer;
+    } else {
+      WrongValue(v, prop);
+    }
+    if (code < 0 || code > (prop.Kind() == tkChar ? 0xFF : 0xFFFF)) doesNotFit(code);
+    SetOrdProp(target, prop, code);
+  }
+
+  void AssignVariant(QObject* target, const TPropInfo& prop, const TDefValue& v) {
+    if (v.kind == TDefValue::Integer)
+      SetVariantProp(target, prop, QVariant(v.integer));
+    else if (v.kind == TDefValue::Float)
+      SetVariantProp(target, prop, QVariant(v.number));
+    else if (v.kind == TDefValue::String)
+      SetVariantProp(target, prop, QVariant(v.text));
+    else if (v.kind == TDefValue::Ident && (SameText(v.text, kTrue) || SameText(v.text, kFalse)))
+      SetVariantProp(target, prop, QVariant(SameText(v.text, kTrue)));
+    else
+      WrongValue(v, prop);
+  }
+
+  // An event takes the window's handler of that name: from its handler table,
+  // or a method of its class whose signature fits the event.
+  void AssignHandler(QObject* target, const TPropInfo& prop, const TDefValue& v) {
+    if (v.kind != TDefValue::Ident) WrongValue(v, prop);
+    QVariant handler = FForm->Handlers().Find(v.text);
+    THandlerMatch match = THandlerMatch::Found;
+    if (!handler.isValid())
+      match = FindMethodHandler(FForm, v.text, prop.MetaProperty().metaType(), handler);
+    else if (handler.metaType() != prop.MetaProperty().metaType())
+      match = THandlerMatch::Unfit;
+    if (match == THandlerMatch::Missing)
+      Fail(v.line, QStringLiteral("%1 has no handler %2").arg(FForm->ClassName(), v.text));
+    if (match == THandlerMatch::Unfit)
+      Fail(v.line, QStringLiteral("handler %1 does not fit event %2").arg(v.text, prop.Name()));
+    SetMethodProp(target, prop, handler);
   }
 
   void AssignObject(QObject* target, const TPropInfo& prop, const TDefValue& v) {

@@ -295,6 +295,88 @@ void TCustomADODataSet::Reopen() {
 
 QString TCustomADODataSet::EngineSql() const { return ToEngineQuery(SelectSql()).sql; }
 
+struct TCustomADODataSet::TColumnPlan {
+  int keyColumn = -1;    // the row key's column in the statement as written, or -1
+  std::vector<int> map;  // the statement's column of each of the dataset's
+  std::vector<QString> names;
+  std::vector<QString> declTypes;
+  std::vector<bool> deferred;
+  bool anyDeferred = false;
+  // Where the rows are read: the key's column and each dataset column's.
+  int key = -1;
+  std::vector<int> at;
+
+  // A row of a keyset cursor is its key alone until it is read.
+  bool KeysOnly() const { return anyDeferred && std::find(deferred.begin(), deferred.end(), false) == deferred.end(); }
+  // The select list that reads the key, then each column, or an empty
+  // stand-in for one read later; the rows are read from it from then on.
+  QString NarrowedList(const QString& table) {
+    QStringList list;
+    for (size_t i = 0; i < map.size(); ++i) {
+      list << (deferred[i] ? QStringLiteral("NULL AS __deferred%1").arg(i)
+                           : QuoteName(table) + QLatin1Char('.') + QuoteName(names[i]));
+      at[i] = static_cast<int>(i) + 1;
+    }
+    key = 0;
+    return list.join(QStringLiteral(", "));
+  }
+};
+
+TCustomADODataSet::TColumnPlan TCustomADODataSet::PlanColumns(TSqlStatement& all, const QString& table) const {
+  TColumnPlan plan;
+  const int n = all.ColumnCount();
+  for (int i = 0; i < n; ++i) {
+    if (plan.keyColumn < 0 && !table.isEmpty() && all.ColumnName(i) == kKeyColumn) {
+      plan.keyColumn = i;
+      continue;
+    }
+    plan.map.push_back(i);
+    plan.names.push_back(all.ColumnName(i));
+    plan.declTypes.push_back(all.ColumnDeclType(i));
+  }
+  // What is read only when a row's value is asked for: in a static cursor a
+  // memo's long text, in a keyset cursor every value, which keeps a list of
+  // many rows small and quick to open. Only columns that stand as they are in
+  // the one table can be read again by the row's key.
+  plan.deferred.assign(plan.map.size(), false);
+  if (plan.keyColumn >= 0) {
+    bool asStored = true;
+    for (size_t i = 0; i < plan.map.size(); ++i)
+      asStored =
+          asStored && SameText(all.ColumnTable(plan.map[i]), table) && all.ColumnOrigin(plan.map[i]) == plan.names[i];
+    for (size_t i = 0; asStored && i < plan.map.size(); ++i) {
+      plan.deferred[i] = FCursorType != ctStatic || FieldTypeOf(plan.declTypes[i]) == ftMemo;
+      plan.anyDeferred = plan.anyDeferred || plan.deferred[i];
+    }
+  }
+  plan.key = plan.keyColumn;
+  plan.at = plan.map;
+  return plan;
+}
+
+void TCustomADODataSet::ReadRows(TSqlStatement& st, const TColumnPlan& plan, std::vector<TColumn>& columns,
+                                 std::vector<TRow>& rows) {
+  const bool keysOnly = plan.KeysOnly();
+  for (size_t i = 0; i < plan.map.size(); ++i)
+    columns.push_back({plan.names[i], FieldTypeOf(plan.declTypes[i]), plan.deferred[i]});
+  bool typed = false;
+  while (st.Step()) {
+    TRow row;
+    if (plan.key >= 0) row.key = st.Column(plan.key).toLongLong();
+    row.partial = plan.anyDeferred;
+    if (!keysOnly) {
+      row.values.reserve(plan.at.size());
+      for (int c : plan.at) row.values.push_back(st.Column(c));
+    }
+    // A column whose declared type says nothing is typed by its first value.
+    if (!typed && !keysOnly) {
+      for (size_t i = 0; i < plan.map.size(); ++i) columns[i].type = FieldTypeOf(plan.declTypes[i], row.values[i]);
+      typed = true;
+    }
+    rows.push_back(std::move(row));
+  }
+}
+
 void TCustomADODataSet::InternalOpen(std::vector<TColumn>& columns, std::vector<TRow>& rows) {
   if (!FConnection) throw EDatabaseError(QStringLiteral("%1: Missing Connection or ConnectionString").arg(Name()));
   // Opening a dataset opens its connection.
@@ -305,81 +387,21 @@ void TCustomADODataSet::InternalOpen(std::vector<TColumn>& columns, std::vector<
     throw EDatabaseError(QStringLiteral("%1: CommandText does not return a result set").arg(Name()));
   const TEngineQuery query = ToEngineQuery(jet);
   TSqlStatement all = db.Prepare(query.sql);
-  const int n = all.ColumnCount();
-  int keyColumn = -1;
-  std::vector<int> map;
-  std::vector<QString> names;
-  std::vector<QString> declTypes;
-  for (int i = 0; i < n; ++i) {
-    if (keyColumn < 0 && !query.table.isEmpty() && all.ColumnName(i) == kKeyColumn) {
-      keyColumn = i;
-      continue;
-    }
-    map.push_back(i);
-    names.push_back(all.ColumnName(i));
-    declTypes.push_back(all.ColumnDeclType(i));
-  }
-  // What is read only when a row's value is asked for: in a static cursor a
-  // memo's long text, in a keyset cursor every value, which keeps a list of
-  // many rows small and quick to open. Only columns that stand as they are in
-  // the one table can be read again by the row's key.
-  std::vector<bool> deferred(map.size(), false);
-  bool anyDeferred = false;
-  if (keyColumn >= 0) {
-    bool asStored = true;
-    for (size_t i = 0; i < map.size(); ++i)
-      asStored = asStored && SameText(all.ColumnTable(map[i]), query.table) && all.ColumnOrigin(map[i]) == names[i];
-    for (size_t i = 0; asStored && i < map.size(); ++i) {
-      deferred[i] = FCursorType != ctStatic || FieldTypeOf(declTypes[i]) == ftMemo;
-      anyDeferred = anyDeferred || deferred[i];
-    }
-  }
-  // The statement that reads the rows: the key, then each column, or an
-  // empty stand-in for one read later.
+  TColumnPlan plan = PlanColumns(all, query.table);
   std::optional<TSqlStatement> narrowed;
-  int key = keyColumn;
-  std::vector<int> at = map;
-  if (anyDeferred) {
-    QStringList list;
-    for (size_t i = 0; i < map.size(); ++i) {
-      list << (deferred[i] ? QStringLiteral("NULL AS __deferred%1").arg(i)
-                           : QuoteName(query.table) + QLatin1Char('.') + QuoteName(names[i]));
-      at[i] = static_cast<int>(i) + 1;
-    }
-    narrowed.emplace(db.Prepare(query.WithSelectList(list.join(QStringLiteral(", ")))));
-    key = 0;
-  }
-  TSqlStatement& st = narrowed ? *narrowed : all;
-  // A row of a keyset cursor is its key alone until it is read.
-  const bool keysOnly = anyDeferred && std::find(deferred.begin(), deferred.end(), false) == deferred.end();
-  for (size_t i = 0; i < map.size(); ++i) columns.push_back({names[i], FieldTypeOf(declTypes[i]), deferred[i]});
-  bool typed = false;
-  while (st.Step()) {
-    TRow row;
-    if (key >= 0) row.key = st.Column(key).toLongLong();
-    row.partial = anyDeferred;
-    if (!keysOnly) {
-      row.values.reserve(at.size());
-      for (int c : at) row.values.push_back(st.Column(c));
-    }
-    // A column whose declared type says nothing is typed by its first value.
-    if (!typed && !keysOnly) {
-      for (size_t i = 0; i < map.size(); ++i) columns[i].type = FieldTypeOf(declTypes[i], row.values[i]);
-      typed = true;
-    }
-    rows.push_back(std::move(row));
-  }
+  if (plan.anyDeferred) narrowed.emplace(db.Prepare(query.WithSelectList(plan.NarrowedList(query.table))));
+  ReadRows(narrowed ? *narrowed : all, plan, columns, rows);
   // Whatever index the engine read them by: sorting the keys (one per row of
   // the table) costs less than having the engine walk the table itself.
-  if (query.tableOrder && key >= 0)
+  if (query.tableOrder && plan.key >= 0)
     std::sort(rows.begin(), rows.end(), [](const TRow& a, const TRow& b) { return a.key < b.key; });
   // Only a complete read replaces what the dataset knows of its columns: a
   // failed one leaves an open dataset as it was.
-  FColumnNames = names;
-  FUpdateTable = keyColumn >= 0 ? query.table : QString();
+  FColumnNames = plan.names;
+  FUpdateTable = plan.keyColumn >= 0 ? query.table : QString();
   FFetchColumns.clear();
-  for (size_t i = 0; i < deferred.size(); ++i)
-    if (deferred[i]) FFetchColumns.push_back(static_cast<int>(i));
+  for (size_t i = 0; i < plan.deferred.size(); ++i)
+    if (plan.deferred[i]) FFetchColumns.push_back(static_cast<int>(i));
   FFetch.reset();
 }
 

@@ -156,6 +156,11 @@ protected:
   void Reopen();
 
 private:
+  // Where each column of a statement goes, and which are read later (ADODB.cpp).
+  struct TColumnPlan;
+  TColumnPlan PlanColumns(TSqlStatement& all, const QString& table) const;
+  static void ReadRows(TSqlStatement& st, const TColumnPlan& plan, std::vector<TColumn>& columns,
+                       std::vector<TRow>& rows);
   void Reread(TRow& row);
   TADOConnection* FConnection = nullptr;
   QString FConnectionString;
