@@ -11,19 +11,18 @@ int Exec(sqlite3* db, const std::string& sql) { return sqlite3_exec(db, sql.c_st
 
 }  // namespace
 
-const char* CipherVersion(sqlite3* db) {
-  static thread_local std::string version;
-  version.clear();
+std::string CipherVersion(sqlite3* db) {
+  std::string version;
   sqlite3_stmt* st = nullptr;
   if (sqlite3_prepare_v2(db, "PRAGMA cipher_version", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
     if (const auto* text = sqlite3_column_text(st, 0)) version = reinterpret_cast<const char*>(text);
   sqlite3_finalize(st);
-  return version.c_str();
+  return version;
 }
 
 int UseNotebookCipherFormat(sqlite3* db) {
   using namespace NotebookCipher;
-  const int major = std::atoi(CipherVersion(db));
+  const int major = std::atoi(CipherVersion(db).c_str());
   if (major < 3) return SQLITE_MISUSE;
   // From version 4 on, one setting gives back all of version 3's.
   if (major >= 4) return Exec(db, "PRAGMA cipher_compatibility = 3");

@@ -6,6 +6,8 @@
 // changed every default, so the format is set at each open, not assumed.
 #pragma once
 
+#include <string>
+
 struct sqlite3;
 
 namespace NotebookCipher {
@@ -22,7 +24,7 @@ constexpr int kHmacKeyRounds = 2;
 
 // The engine's version, as "3.4.1" or "4.5.6 community"; empty for an engine
 // without encryption.
-const char* CipherVersion(sqlite3* db);
+std::string CipherVersion(sqlite3* db);
 
 // Sets a connection that has its key and has read nothing yet to the
 // notebooks' format, on SQLCipher 3 and on every later version. Returns the

@@ -150,7 +150,7 @@ TSqlDatabase::TSqlDatabase(const QString& path, const QString& password, OpenMod
     if (UseNotebookCipherFormat(FDb) != SQLITE_OK)
       throw EDatabaseError(QStringLiteral("This build of Notarium has an engine that cannot read notebooks (SQLCipher "
                                           "\"%1\"; it needs version 3 or later).")
-                               .arg(QString::fromUtf8(CipherVersion(FDb))));
+                               .arg(QString::fromStdString(CipherVersion(FDb))));
     sqlite3_busy_timeout(FDb, kBusyTimeoutMs);
     // The key is only tried by the first read.
     const int probe = sqlite3_exec(FDb, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);

@@ -80,7 +80,7 @@ TEST(NotebookFormat, ANewNotebookIsWrittenInTheKeptFormat) {
   CreateNotebook(path);
   EXPECT_EQ(QFile(path).size() % NotebookCipher::kPageSize, 0);
   TSqlDatabase db(path, kNotebookPassword, TSqlDatabase::OpenMode::MustExist);
-  EXPECT_GE(std::atoi(CipherVersion(db.Handle())), 3);
+  EXPECT_GE(std::atoi(CipherVersion(db.Handle()).c_str()), 3);
   TSqlStatement pageSize = db.Prepare(QStringLiteral("PRAGMA cipher_page_size"));
   ASSERT_TRUE(pageSize.Step());
   EXPECT_EQ(pageSize.Column(0).toInt(), NotebookCipher::kPageSize);
