@@ -1,0 +1,159 @@
+// A backup: a consistent copy of the notebook's file, made while the program
+// may go on saving into it.
+#include "Exchange.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
+
+#include <sqlite3.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// ---------------------------------------------------------------- backup
+
+// Copies the whole of `from` into `to`, a thousand pages (a megabyte) at a time. The notebook is read-locked only
+// during a step, a few milliseconds, so a writer of the notebook (the user saving in Notarium) waits no longer than
+// that. A write from elsewhere makes the engine start the copy over, so the copy is always of one moment of the
+// notebook. Returns false when writes kept coming so that no copy got through; `to` is then left unfinished.
+bool CopyPages(TSqlDatabase& from, TSqlDatabase& to) {
+  constexpr int kPagesPerStep = 1024;
+  constexpr int kRestarts = 3;
+  constexpr int kBusyWaits = 200;  // each after the engine's own wait for the lock
+  constexpr int kBusySleepMs = 10;
+  struct Backup {
+    sqlite3_backup* handle;
+    ~Backup() {
+      if (handle) sqlite3_backup_finish(handle);
+    }
+    int Finish() { return sqlite3_backup_finish(std::exchange(handle, nullptr)); }
+  } backup{sqlite3_backup_init(to.Handle(), "main", from.Handle(), "main")};
+  if (!backup.handle) throw to.Failure(to.ErrorText());
+  int restarts = 0, waits = 0, remaining = -1;
+  int rc = SQLITE_OK;
+  for (;;) {
+    rc = sqlite3_backup_step(backup.handle, kPagesPerStep);
+    if (rc == SQLITE_OK) {
+      const int left = sqlite3_backup_remaining(backup.handle);
+      if (remaining >= 0 && left >= remaining && ++restarts > kRestarts) break;
+      remaining = left;
+    } else if ((rc == SQLITE_BUSY || rc == SQLITE_LOCKED) && ++waits <= kBusyWaits) {
+      sqlite3_sleep(kBusySleepMs);
+    } else {
+      break;
+    }
+  }
+  // finish gives the step's failure as its own result, and the destination's message stays readable.
+  const int finished = backup.Finish();
+  if (rc == SQLITE_OK) return false;
+  if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
+    throw EDatabaseError(QStringLiteral("The notebook %1 stayed busy with another program's writing; no copy was made.")
+                             .arg(from.Path()));
+  if (rc != SQLITE_DONE || finished != SQLITE_OK)
+    throw to.Failure(QString::fromUtf8(sqlite3_errstr(rc != SQLITE_DONE ? rc : finished)));
+  return true;
+}
+
+// Copies what is left of the open file `in` into the open file `out`; false with errno set on a failure.
+bool CopyBytes(int in, int out) {
+  std::vector<char> buffer(1 << 20);
+  for (;;) {
+    const ssize_t got = ::read(in, buffer.data(), buffer.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return false;
+    if (got == 0) return true;
+    for (ssize_t done = 0; done < got;) {
+      const ssize_t put = ::write(out, buffer.data() + done, static_cast<size_t>(got - done));
+      if (put < 0 && errno == EINTR) continue;
+      if (put < 0) return false;
+      done += put;
+    }
+  }
+}
+
+// The notebook's file as it stands at one moment, its pages as they are (still encrypted), for a notebook whose
+// writes keep a copy page by page from getting through. The file is read while the notebook is read-locked, when no
+// writer can be in the middle of a commit, into a scratch file on the notebook's own disk (beside it, or in the
+// temporary folder), which goes at memory speed: a writer waits for that moment only. The scratch file is unnamed
+// and goes with the descriptor returned.
+int SnapshotFile(TSqlDatabase& from) {
+  const QString folder = QFileInfo(from.Path()).absolutePath();
+  int scratch = ::open(QFile::encodeName(folder).constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (scratch < 0)
+    scratch = ::open(QFile::encodeName(QDir::tempPath()).constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (scratch < 0)
+    throw EDatabaseError(QStringLiteral("No scratch file for the copy of %1: %2").arg(from.Path(), SystemError(errno)));
+  auto closeScratch = qScopeGuard([scratch] { ::close(scratch); });
+  const int in = ::open(QFile::encodeName(from.Path()).constData(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) throw EDatabaseError(QStringLiteral("%1 cannot be read: %2").arg(from.Path(), SystemError(errno)));
+  const auto closeIn = qScopeGuard([in] { ::close(in); });
+  from.Exec(QStringLiteral("BEGIN"));
+  {
+    const auto unlock = qScopeGuard([&from] {
+      try {
+        from.Exec(QStringLiteral("COMMIT"));
+      } catch (const EDatabaseError&) {
+      }
+    });
+    // The first read takes the read lock, which the transaction keeps until it ends.
+    from.Exec(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+    if (!CopyBytes(in, scratch))
+      throw EDatabaseError(QStringLiteral("%1 cannot be copied: %2").arg(from.Path(), SystemError(errno)));
+  }
+  if (::lseek(scratch, 0, SEEK_SET) != 0)
+    throw EDatabaseError(QStringLiteral("%1 cannot be copied: %2").arg(from.Path(), SystemError(errno)));
+  closeScratch.dismiss();
+  return scratch;
+}
+
+}  // namespace
+
+bool SameFile(const QString& a, const QString& b) {
+  struct stat sa, sb;
+  return ::stat(QFile::encodeName(a).constData(), &sa) == 0 && ::stat(QFile::encodeName(b).constData(), &sb) == 0 &&
+         sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+TNotebookCounts BackupNotebook(const QString& path, const QString& dest, const QString& password) {
+  const QString target = QFileInfo(dest).absoluteFilePath();
+  TSqlDatabase from(path, password, TSqlDatabase::OpenMode::ReadOnly);
+  CheckNotebookTables(from);
+  if (SameFile(from.Path(), target))
+    throw EDatabaseError(
+        QStringLiteral("%1 is the notebook itself; a backup goes to a file of its own. Nothing was changed.")
+            .arg(target));
+  const QFileInfo folder(QFileInfo(target).absolutePath());
+  if (!folder.exists())
+    throw EDatabaseError(QStringLiteral("The folder %1 does not exist; no backup was made.").arg(folder.filePath()));
+  if (!folder.isDir())
+    throw EDatabaseError(QStringLiteral("%1 is not a folder; no backup was made.").arg(folder.filePath()));
+  if (::access(QFile::encodeName(folder.filePath()).constData(), W_OK | X_OK) != 0)
+    throw EDatabaseError(
+        QStringLiteral("The folder %1 cannot be written to; no backup was made.").arg(folder.filePath()));
+  TNotebookCounts counts;
+  PlaceNewFile(target, QStringLiteral("backup"), [&](const QString& hidden) {
+    bool copied = false;
+    {
+      // Keyed before the copy, so that the engine writes every page encrypted with the notebook's password.
+      TSqlDatabase to(hidden, password, TSqlDatabase::OpenMode::Create);
+      to.Exec(QStringLiteral("PRAGMA journal_mode = MEMORY"));
+      copied = CopyPages(from, to);
+    }
+    if (!copied) {
+      // Writes kept coming: the file of one moment, copied whole, then written out at the pace of the backup's disk.
+      const int snapshot = SnapshotFile(from);
+      const auto closeSnapshot = qScopeGuard([snapshot] { ::close(snapshot); });
+      const int out = ::open(QFile::encodeName(hidden).constData(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+      if (out < 0) throw EDatabaseError(SystemError(errno));
+      const auto closeOut = qScopeGuard([out] { ::close(out); });
+      if (!CopyBytes(snapshot, out)) throw EDatabaseError(SystemError(errno));
+    }
+    counts = CheckNotebook(hidden, password);
+  });
+  return counts;
+}

@@ -1,0 +1,314 @@
+// Reading a JSON export: strictly, so that nothing in it is changed or
+// dropped without a word, and every fault is named by its place.
+#include "Exchange.h"
+
+#include "ExchangeFormat.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+#include <QSet>
+
+namespace {
+
+// ---------------------------------------------------------------- reading an export
+
+const char* TypeName(const QJsonValue& v) {
+  switch (v.type()) {
+    case QJsonValue::Null: return "null";
+    case QJsonValue::Bool: return "true or false";
+    case QJsonValue::Double: return "a number";
+    case QJsonValue::String: return "text";
+    case QJsonValue::Array: return "a list";
+    case QJsonValue::Object: return "an object";
+    default: return "nothing";
+  }
+}
+
+// Text or null under `key`; a missing key or another type is a fault of `where`.
+std::optional<QString> TextOrNull(const QJsonObject& object, const char* key, const QString& where) {
+  const QString k = QLatin1String(key);
+  if (!object.contains(k)) throw EImportError(QStringLiteral("%1: it has no \"%2\".").arg(where, k));
+  const QJsonValue v = object.value(k);
+  if (v.isNull()) return std::nullopt;
+  if (!v.isString())
+    throw EImportError(QStringLiteral("%1: \"%2\" is %3, not text or null.").arg(where, k, QLatin1String(TypeName(v))));
+  return v.toString();
+}
+
+void CheckLength(const std::optional<QString>& text, const char* what, const QString& where) {
+  if (!text) return;
+  const qsizetype length = text->toUcs4().size();
+  if (length > kExportMaxText)
+    throw EImportError(QStringLiteral("%1: the %2 is %3 characters long; it can hold at most %4.")
+                           .arg(where, QLatin1String(what))
+                           .arg(length)
+                           .arg(kExportMaxText));
+}
+
+void CheckKeys(const QJsonObject& object, const QStringList& known, const QString& where) {
+  for (const QString& key : object.keys())
+    if (!known.contains(key))
+      throw EImportError(QStringLiteral("%1: \"%2\" is not a field of the export.").arg(where, key));
+}
+
+TExchangeEntry ParseEntry(const QJsonValue& value, const QString& where) {
+  if (!value.isObject())
+    throw EImportError(QStringLiteral("%1: it is %2, not an object.").arg(where, QLatin1String(TypeName(value))));
+  const QJsonObject o = value.toObject();
+  CheckKeys(o, {QStringLiteral("title"), QStringLiteral("body"), QStringLiteral("entered"), QStringLiteral("favorite")},
+            where);
+  TExchangeEntry e;
+  e.title = TextOrNull(o, "title", where);
+  CheckLength(e.title, "title", where);
+  e.body = TextOrNull(o, "body", where);
+  if (const auto entered = TextOrNull(o, "entered", where)) {
+    // Read as a clock time, in no zone: the notebook holds the date and time as they were typed.
+    const QDate date = QDate::fromString(entered->left(kExportDateFormat.size()), kExportDateFormat);
+    const QTime time = entered->size() == kExportDateFormat.size()
+                           ? QTime(0, 0)
+                           : QTime::fromString(entered->mid(kExportDateFormat.size()), QStringLiteral("'T'hh:mm:ss"));
+    if (!date.isValid() || !time.isValid())
+      throw EImportError(
+          QStringLiteral("%1: the date \"%2\" is not yyyy-MM-dd or yyyy-MM-ddThh:mm:ss.").arg(where, *entered));
+    e.entered = QDateTime(date, time, Qt::UTC);
+  }
+  const QJsonValue favorite = o.value(QStringLiteral("favorite"));
+  if (!favorite.isBool())
+    throw EImportError(
+        QStringLiteral("%1: \"favorite\" is %2, not true or false.")
+            .arg(where, QLatin1String(o.contains(QStringLiteral("favorite")) ? TypeName(favorite) : "missing")));
+  e.favorite = favorite.toBool();
+  return e;
+}
+
+TExchangeCategory ParseCategory(const QJsonValue& value, int number) {
+  const QString bare = QStringLiteral("Category %1").arg(number);
+  if (!value.isObject())
+    throw EImportError(QStringLiteral("%1: it is %2, not an object.").arg(bare, QLatin1String(TypeName(value))));
+  const QJsonObject o = value.toObject();
+  const QJsonArray entries = o.value(QStringLiteral("entries")).toArray();
+  // Entries listed under no category name cannot be placed: the message names the first of them.
+  if (!o.contains(QStringLiteral("name")))
+    throw EImportError(
+        entries.isEmpty()
+            ? QStringLiteral("%1: it has no \"name\".").arg(bare)
+            : QStringLiteral("%1, entry 1: its category has no \"name\", so the entry has no category.").arg(bare));
+  TExchangeCategory category;
+  category.name = TextOrNull(o, "name", bare);
+  const QString where = ExportPlace(number, category.name);
+  CheckKeys(o, {QStringLiteral("name"), QStringLiteral("entries")}, where);
+  CheckLength(category.name, "name", where);
+  if (!o.value(QStringLiteral("entries")).isArray())
+    throw EImportError(QStringLiteral("%1: \"entries\" is %2, not a list.")
+                           .arg(where, QLatin1String(o.contains(QStringLiteral("entries"))
+                                                         ? TypeName(o.value(QStringLiteral("entries")))
+                                                         : "missing")));
+  for (int j = 0; j < entries.size(); ++j)
+    category.entries.push_back(ParseEntry(entries[j], ExportPlace(number, category.name, j + 1)));
+  return category;
+}
+
+// Walks a JSON text for what a JSON reader would change or drop without a word, and refuses it, naming the
+// category and entry: a key given twice in one object (the reader keeps one of them), a NUL character (raw or as
+// \u0000), a half of a surrogate pair alone, bytes that are not UTF-8 (the reader puts U+FFFD in their place), and a
+// text that begins with a raw U+FEFF (the reader drops it; written \ufeff it is kept). Anything that is not JSON at
+// all is left to the reader, which says where.
+class TStrictJson {
+public:
+  explicit TStrictJson(const QByteArray& json) : FJson(json) {}
+  void Check() {
+    Space();
+    Value();
+  }
+
+private:
+  struct Level {
+    QSet<QString> keys;
+    QString key;
+    int index = -1;
+  };
+
+  [[noreturn]] void Refuse(const QString& what) const {
+    QString place = QStringLiteral("The export");
+    // The place as the import's other messages give it: root, categories[i], entries[j].
+    if (FLevels.size() >= 3 && FLevels[0].key == QLatin1String("categories")) {
+      place = QStringLiteral("Category %1").arg(FLevels[1].index + 1);
+      if (FLevels.size() >= 5 && FLevels[2].key == QLatin1String("entries"))
+        place += QStringLiteral(", entry %1").arg(FLevels[3].index + 1);
+    }
+    throw EImportError(QStringLiteral("%1 (byte %2): %3; it could not be kept exactly, so nothing is imported.")
+                           .arg(place)
+                           .arg(FAt)
+                           .arg(what));
+  }
+  bool More() const { return FAt < FJson.size(); }
+  unsigned char Peek() const { return static_cast<unsigned char>(FJson[FAt]); }
+  void Space() {
+    while (More() && (Peek() == ' ' || Peek() == '\t' || Peek() == '\n' || Peek() == '\r')) ++FAt;
+  }
+  // Returns false on anything that is not JSON: the reader reports it.
+  bool Value() {
+    if (!More()) return false;
+    switch (Peek()) {
+      case '{': return Container(true);
+      case '[': return Container(false);
+      case '"': return String(nullptr);
+      default:
+        while (More() && Peek() != ',' && Peek() != ']' && Peek() != '}' && Peek() > ' ') ++FAt;
+        if (More() && Peek() == 0) Refuse(QStringLiteral("a NUL byte"));
+        return true;
+    }
+  }
+  bool Container(bool object) {
+    ++FAt;
+    FLevels.push_back({});
+    Space();
+    const char close = object ? '}' : ']';
+    if (More() && Peek() == close) {
+      ++FAt;
+      FLevels.pop_back();
+      return true;
+    }
+    for (;;) {
+      Space();
+      if (object) {
+        QString key;
+        if (!More() || Peek() != '"' || !String(&key)) return false;
+        if (FLevels.back().keys.contains(key)) Refuse(QStringLiteral("the key \"%1\" is given twice").arg(key));
+        FLevels.back().keys.insert(key);
+        FLevels.back().key = key;
+        Space();
+        if (!More() || Peek() != ':') return false;
+        ++FAt;
+        Space();
+      } else {
+        ++FLevels.back().index;
+      }
+      if (!Value()) return false;
+      Space();
+      if (!More()) return false;
+      if (Peek() == close) {
+        ++FAt;
+        FLevels.pop_back();
+        return true;
+      }
+      if (Peek() != ',') return false;
+      ++FAt;
+    }
+  }
+  static int Hex(const QByteArray& s, qsizetype at) {
+    if (at + 4 > s.size()) return -1;
+    bool ok = false;
+    const int v = s.mid(at, 4).toInt(&ok, 16);
+    return ok ? v : -1;
+  }
+  // Walks a text; a key is decoded into `key`, which is all the walk keeps of it.
+  bool String(QString* key) {
+    ++FAt;
+    const qsizetype start = FAt;
+    while (More()) {
+      const unsigned char c = Peek();
+      if (c == '"') {
+        if (key) *key = QString::fromUtf8(FJson.mid(start, FAt - start));
+        ++FAt;
+        return true;
+      }
+      if (c == 0) Refuse(QStringLiteral("a NUL byte in a text"));
+      if (c == '\\') {
+        if (FAt + 1 >= FJson.size()) return false;
+        const char escaped = FJson[FAt + 1];
+        if (escaped != 'u') {
+          // A JSON reader may take any other character after a backslash as
+          // itself, a NUL too, where a strict one stops.
+          if (escaped == 0) Refuse(QStringLiteral("a NUL byte in a text"));
+          if (!QByteArrayView("\"\\/bfnrt").contains(escaped))
+            Refuse(QStringLiteral("a backslash before \"%1\", which JSON does not escape")
+                       .arg(QString::fromLatin1(&escaped, 1)));
+          FAt += 2;
+          continue;
+        }
+        const int unit = Hex(FJson, FAt + 2);
+        if (unit < 0) return false;
+        if (unit == 0) Refuse(QStringLiteral("a NUL character (\\u0000) in a text"));
+        if (unit >= 0xDC00 && unit <= 0xDFFF) Refuse(QStringLiteral("half of a surrogate pair alone in a text"));
+        if (unit >= 0xD800 && unit <= 0xDBFF) {
+          const bool pair = FAt + 7 < FJson.size() && FJson[FAt + 6] == '\\' && FJson[FAt + 7] == 'u';
+          const int low = pair ? Hex(FJson, FAt + 8) : -1;
+          if (low < 0xDC00 || low > 0xDFFF) Refuse(QStringLiteral("half of a surrogate pair alone in a text"));
+          FAt += 6;
+        }
+        FAt += 6;
+        continue;
+      }
+      if (c < 0x80) {
+        ++FAt;
+        continue;
+      }
+      const int length = Utf8Length(FAt);
+      if (length == 0) Refuse(QStringLiteral("bytes that are not UTF-8 in a text"));
+      if (FAt == start && length == 3 && static_cast<unsigned char>(FJson[FAt + 1]) == 0xBB &&
+          static_cast<unsigned char>(FJson[FAt + 2]) == 0xBF && c == 0xEF)
+        Refuse(QStringLiteral("a text begins with a raw U+FEFF, which JSON readers drop (write it as \\ufeff)"));
+      FAt += length;
+    }
+    return false;
+  }
+  // The length of the well-formed UTF-8 sequence at `at`, or 0.
+  int Utf8Length(qsizetype at) const {
+    const auto byte = [&](qsizetype i) { return i < FJson.size() ? static_cast<unsigned char>(FJson[i]) : 0u; };
+    const unsigned c = byte(at);
+    int length = 0;
+    unsigned min = 0, code = 0;
+    if (c >= 0xC2 && c <= 0xDF)
+      length = 2, code = c & 0x1F, min = 0x80;
+    else if (c >= 0xE0 && c <= 0xEF)
+      length = 3, code = c & 0x0F, min = 0x800;
+    else if (c >= 0xF0 && c <= 0xF4)
+      length = 4, code = c & 0x07, min = 0x10000;
+    else
+      return 0;
+    for (int i = 1; i < length; ++i) {
+      const unsigned b = byte(at + i);
+      if ((b & 0xC0) != 0x80) return 0;
+      code = (code << 6) | (b & 0x3F);
+    }
+    if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+    return length;
+  }
+
+  const QByteArray& FJson;
+  qsizetype FAt = 0;
+  std::vector<Level> FLevels;
+};
+
+}  // namespace
+
+TExchangeNotebook ParseJsonExport(const QByteArray& json) {
+  TStrictJson(json).Check();
+  QJsonParseError error;
+  const QJsonDocument document = QJsonDocument::fromJson(json, &error);
+  if (error.error != QJsonParseError::NoError)
+    throw EImportError(QStringLiteral("The export is not whole, readable JSON: %1 at byte %2.")
+                           .arg(error.errorString())
+                           .arg(error.offset));
+  const QString notOurs = QStringLiteral("The file is not a Notarium export: %1.");
+  if (!document.isObject()) throw EImportError(notOurs.arg(QStringLiteral("it is not a JSON object")));
+  const QJsonObject root = document.object();
+  if (root.value(QStringLiteral("format")).toString() != QLatin1String(kExportFormatMarker))
+    throw EImportError(
+        notOurs.arg(QStringLiteral("its \"format\" is not \"%1\"").arg(QLatin1String(kExportFormatMarker))));
+  const QJsonValue version = root.value(QStringLiteral("version"));
+  if (!version.isDouble() || version.toDouble() != kExportFormatVersion)
+    throw EImportError(
+        QStringLiteral("The export's \"version\" is not %1, the one this program reads.").arg(kExportFormatVersion));
+  if (!root.value(QStringLiteral("categories")).isArray())
+    throw EImportError(notOurs.arg(QStringLiteral("its \"categories\" is not a list")));
+  CheckKeys(root, {QStringLiteral("format"), QStringLiteral("version"), QStringLiteral("categories")},
+            QStringLiteral("The export"));
+  const QJsonArray categories = root.value(QStringLiteral("categories")).toArray();
+  TExchangeNotebook notebook;
+  for (int i = 0; i < categories.size(); ++i) notebook.push_back(ParseCategory(categories[i], i + 1));
+  return notebook;
+}
