@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QPair>
 #include <QSaveFile>
+#include <QScopeGuard>
 #include <QStandardPaths>
 
 #include <cerrno>
@@ -430,27 +431,24 @@ void TrsStreamData::LoadData(TrsStorage& storage) {
       throw EFOpenError(
           QStringLiteral("Cannot open file \"%1\". %2").arg(QDir::toNativeSeparators(path), file.errorString()));
   }
-  try {
+  {
+    // The reader moves through the sections; the storage is left at its root.
+    const auto backToRoot = qScopeGuard([&storage] { storage.SetRootSection(QString()); });
     if (!bytes.isEmpty()) ParseStream(storage, bytes);
-  } catch (...) {
-    storage.SetRootSection(QString());
-    throw;
   }
-  storage.SetRootSection(QString());
   FOnLoadFromStream(this);
 }
 
 void TrsStreamData::SaveData(TrsStorage& storage) {
-  const QString current = storage.RootSection();
-  storage.SetRootSection(QString());
   QByteArray bytes;
-  try {
+  {
+    // Written from the root; the section the storage was in is an existing
+    // one, so going back to it makes nothing new.
+    const auto backToCurrent =
+        qScopeGuard([&storage, current = storage.RootSection()] { storage.SetRootSection(current); });
+    storage.SetRootSection(QString());
     bytes = FormatStream(storage);
-  } catch (...) {
-    storage.SetRootSection(current);
-    throw;
   }
-  storage.SetRootSection(current);
   FOnSaveToStream(this);
 
   const QString path = FullFileName();

@@ -5,6 +5,9 @@
 #include "rsCodePage.h"
 #include "rsIniData.h"
 
+#include <QScopeGuard>
+#include <QScopedValueRollback>
+
 #include <algorithm>
 
 namespace {
@@ -33,27 +36,13 @@ TrsStorage* TrsStorageData::Storages(int index) const {
 }
 
 void TrsStorageData::Load(TrsStorage& storage) {
-  TrsStorage* previous = FCurrent;
-  FCurrent = &storage;
-  try {
-    LoadData(storage);
-  } catch (...) {
-    FCurrent = previous;
-    throw;
-  }
-  FCurrent = previous;
+  const QScopedValueRollback current(FCurrent, &storage);
+  LoadData(storage);
 }
 
 void TrsStorageData::Save(TrsStorage& storage) {
-  TrsStorage* previous = FCurrent;
-  FCurrent = &storage;
-  try {
-    SaveData(storage);
-  } catch (...) {
-    FCurrent = previous;
-    throw;
-  }
-  FCurrent = previous;
+  const QScopedValueRollback current(FCurrent, &storage);
+  SaveData(storage);
 }
 
 void TrsStorageData::LoadData(TrsStorage&) {}
@@ -187,16 +176,14 @@ void TrsStorage::Load() {
 
 void TrsStorage::Save() {
   FOnBeforeSave(this);
-  const int current = FCurrentSection;
-  try {
+  {
+    // The back-end walks the sections; the current one is back afterwards.
+    const auto backToCurrent = qScopeGuard([this, current = FCurrentSection] {
+      FCurrentSection = current;
+      UpdateCurrentRange();
+    });
     if (FStorageData) FStorageData->Save(*this);
-  } catch (...) {
-    FCurrentSection = current;
-    UpdateCurrentRange();
-    throw;
   }
-  FCurrentSection = current;
-  UpdateCurrentRange();
   FOnAfterSave(this);
 }
 

@@ -8,6 +8,8 @@
 #include <QApplication>
 #include <QCursor>
 #include <QMetaEnum>
+#include <QScopeGuard>
+#include <QScopedValueRollback>
 
 #include <algorithm>
 #include <array>
@@ -210,15 +212,9 @@ void TlgCustomLang::SetNumLang(int value) {
     throw ELanguageError(QString::number(value) + QStringLiteral(" - is not a valid property value !") + QChar(13) +
                          QStringLiteral("Value must be more than ZERO !"));
   FNumOfLanguages = value;
-  FAdjustingNames = true;
-  try {
-    while (FLangNames->Count() < value) FLangNames->Add(QStringLiteral("Language N%1").arg(FLangNames->Count() + 1));
-    while (FLangNames->Count() > value) FLangNames->Delete(FLangNames->Count() - 1);
-  } catch (...) {
-    FAdjustingNames = false;
-    throw;
-  }
-  FAdjustingNames = false;
+  const QScopedValueRollback adjusting(FAdjustingNames, true);
+  while (FLangNames->Count() < value) FLangNames->Add(QStringLiteral("Language N%1").arg(FLangNames->Count() + 1));
+  while (FLangNames->Count() > value) FLangNames->Delete(FLangNames->Count() - 1);
 }
 
 void TlgCustomLang::SetLangDelim(uchar value) {
@@ -277,14 +273,13 @@ void TlgCustomLang::SetLanguage(const QString& name) {
   const QString previous = FLanguage;
   const int previousIndex = FActiveLanguage;
   FLanguage = name;
-  try {
-    SetActLang(position);
-  } catch (...) {
-    // A refused index leaves the selection as it was; a switch that failed
-    // half way keeps the language it was switching to.
+  // A refused index leaves the selection as it was; a switch that failed
+  // half way keeps the language it was switching to.
+  auto undo = qScopeGuard([&] {
     if (FActiveLanguage == previousIndex) FLanguage = previous;
-    throw;
-  }
+  });
+  SetActLang(position);
+  undo.dismiss();
 }
 
 namespace {

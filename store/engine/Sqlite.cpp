@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QStringDecoder>
 
 #include <openssl/evp.h>
@@ -145,40 +146,40 @@ TSqlDatabase::TSqlDatabase(const QString& path, const QString& password, OpenMod
     FDb = nullptr;
     throw EDatabaseError(QStringLiteral("The notebook %1 cannot be opened: %2").arg(FPath, why));
   }
-  try {
-    Exec(QStringLiteral("PRAGMA key = %1").arg(KeyText(FPath, password, mode)));
-    if (UseNotebookCipherFormat(FDb) != SQLITE_OK)
-      throw EDatabaseError(QStringLiteral("This build of Notarium has an engine that cannot read notebooks (SQLCipher "
-                                          "\"%1\"; it needs version 3 or later).")
-                               .arg(QString::fromStdString(CipherVersion(FDb))));
-    sqlite3_busy_timeout(FDb, kBusyTimeoutMs);
-    // The key is only tried by the first read.
-    const int probe = sqlite3_exec(FDb, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
-    if (probe == SQLITE_NOTADB) {
-      if (LooksEncrypted(FPath)) {
-        if (PasswordOpensLaterPages(FPath, password))
-          throw EDatabaseError(
-              QStringLiteral("The notebook %1 is damaged: its first page does not read back.").arg(FPath));
-        throw EDatabaseError(QStringLiteral("The notebook %1 is locked with another password.").arg(FPath));
-      }
-      throw EDatabaseError(QStringLiteral("%1 is not a notebook.").arg(FPath));
-    }
-    if (probe == SQLITE_CORRUPT)
-      throw EDatabaseError(QStringLiteral("The notebook %1 is damaged: its list of tables does not read back (%2).")
-                               .arg(FPath, ErrorText()));
-    Check(probe);
-    Exec(QStringLiteral("PRAGMA foreign_keys = ON"));
-    // Every page read is decrypted, which costs more than reading it. The
-    // lists of a large category come from a few MB of index, which the
-    // engine's default cache of 2 MB cannot keep: with room for 32 MB of
-    // decrypted pages, a list is read again without decrypting.
-    Exec(QStringLiteral("PRAGMA cache_size = -%1").arg(kCacheKiB));
-    Check(RegisterJetDialect(FDb));
-  } catch (...) {
+  // A connection that fails any step of being set up is closed again.
+  auto closeOnFailure = qScopeGuard([this] {
     sqlite3_close(FDb);
     FDb = nullptr;
-    throw;
+  });
+  Exec(QStringLiteral("PRAGMA key = %1").arg(KeyText(FPath, password, mode)));
+  if (UseNotebookCipherFormat(FDb) != SQLITE_OK)
+    throw EDatabaseError(QStringLiteral("This build of Notarium has an engine that cannot read notebooks (SQLCipher "
+                                        "\"%1\"; it needs version 3 or later).")
+                             .arg(QString::fromStdString(CipherVersion(FDb))));
+  sqlite3_busy_timeout(FDb, kBusyTimeoutMs);
+  // The key is only tried by the first read.
+  const int probe = sqlite3_exec(FDb, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+  if (probe == SQLITE_NOTADB) {
+    if (LooksEncrypted(FPath)) {
+      if (PasswordOpensLaterPages(FPath, password))
+        throw EDatabaseError(
+            QStringLiteral("The notebook %1 is damaged: its first page does not read back.").arg(FPath));
+      throw EDatabaseError(QStringLiteral("The notebook %1 is locked with another password.").arg(FPath));
+    }
+    throw EDatabaseError(QStringLiteral("%1 is not a notebook.").arg(FPath));
   }
+  if (probe == SQLITE_CORRUPT)
+    throw EDatabaseError(QStringLiteral("The notebook %1 is damaged: its list of tables does not read back (%2).")
+                             .arg(FPath, ErrorText()));
+  Check(probe);
+  Exec(QStringLiteral("PRAGMA foreign_keys = ON"));
+  // Every page read is decrypted, which costs more than reading it. The
+  // lists of a large category come from a few MB of index, which the
+  // engine's default cache of 2 MB cannot keep: with room for 32 MB of
+  // decrypted pages, a list is read again without decrypting.
+  Exec(QStringLiteral("PRAGMA cache_size = -%1").arg(kCacheKiB));
+  Check(RegisterJetDialect(FDb));
+  closeOnFailure.dismiss();
 }
 
 TSqlDatabase::~TSqlDatabase() {
