@@ -1,4 +1,5 @@
-// The dialect's LIKE: Jet's patterns over case-folded text.
+// The dialect's LIKE: Jet's patterns over case-folded text, where a letter typed
+// without its diacritic finds the letter with it.
 #include "JetSql.h"
 #include "JetText.h"
 
@@ -56,6 +57,10 @@ struct Segment {
   };
   std::u32string folded;
   std::vector<Special> special;
+  // The letters without their diacritics, and where a letter with one stands: a plain segment is looked for by its
+  // plain letters, and a place found is then checked at those.
+  std::u32string plain;
+  std::vector<std::size_t> diacritics;
 
   std::size_t Size() const { return folded.size(); }
   bool Plain() const { return special.empty(); }
@@ -93,12 +98,20 @@ public:
       trailingRun_ = runs_;
       segments_.pop_back();
     }
+    for (Segment& s : segments_) {
+      s.plain.reserve(s.folded.size());
+      for (std::size_t j = 0; j < s.folded.size(); ++j) {
+        s.plain.push_back(Plain(s.folded[j]));
+        if (s.plain.back() != s.folded[j]) s.diacritics.push_back(j);
+      }
+    }
     failures_.resize(segments_.size());
     // A plain search that starts with an ASCII character can begin only at
     // that character's own bytes, small or capital, or at the first byte of
-    // a character beyond ASCII that folds to it.
-    if (IsPlainSearch()) {
-      const char32_t first = segments_.front().folded.front();
+    // a character beyond ASCII that folds to it or reads as it without its
+    // diacritic.
+    if (ReadsAsItStands()) {
+      const char32_t first = segments_.front().plain.front();
       const int lead = first < 0x80 ? LeadBytesFoldingTo()[first] : -1;
       if (lead >= 0) {
         const auto small = static_cast<unsigned char>(first);
@@ -115,18 +128,21 @@ public:
     return leadingRun_ && trailingRun_ && segments_.size() == 1 && segments_.front().Plain();
   }
 
+  // A plain search without letters with diacritics, for which a text can be read once, as it stands.
+  bool ReadsAsItStands() const { return IsPlainSearch() && segments_.front().diacritics.empty(); }
+
   // The same for a plain search, reading the text as it stands, UTF-8 or
   // UTF-16, one character at a time: nothing is copied, and the text is read
   // once, the search stopping where the first match ends.
   template <typename Reader>
   bool MatchesPlainSearch(Reader text) const {
-    const std::u32string& needle = segments_.front().folded;
+    const std::u32string& needle = segments_.front().plain;
     const std::size_t m = needle.size();
     const std::vector<std::uint32_t>& failure = Failure(0);
     std::size_t j = 0;
     while (!text.AtEnd()) {
       if (j == 0 && firstBytes_ && !text.SkipToAny(*firstBytes_)) return false;
-      const char32_t c = Fold(text.Next());
+      const char32_t c = Plain(Fold(text.Next()));
       ++gComparisons;
       while (j > 0 && needle[j] != c) {
         ++gComparisons;
@@ -221,28 +237,39 @@ private:
       const char32_t c = text[at + j];
       if (next < s.special.size() && s.special[next].at == j) {
         if (!Accepts(s, next++, c)) return false;
-      } else if (s.folded[j] != Fold(c)) {
+      } else if (!Finds(s.folded[j], Fold(c))) {
         return false;
       }
     }
     return true;
   }
 
-  // The first place in text[from, to) where plain segment k fits, or kNone.
+  // The first place in text[from, to) where plain segment k fits, or kNone. The segment's plain letters are looked
+  // for; each place they fit is then checked where the segment has letters with diacritics.
   std::size_t FindPlain(std::size_t k, const std::u32string& text, std::size_t from, std::size_t to) const {
-    const std::u32string& needle = segments_[k].folded;
+    const Segment& s = segments_[k];
+    const std::u32string& needle = s.plain;
     const std::size_t m = needle.size();
     if (m > to - from) return kNone;
     const std::vector<std::uint32_t>& failure = Failure(k);
+    const auto keepsDiacritics = [&](std::size_t at) {
+      return std::all_of(s.diacritics.begin(), s.diacritics.end(), [&](std::size_t d) {
+        ++gComparisons;
+        return Fold(text[at + d]) == s.folded[d];
+      });
+    };
     std::size_t j = 0;
     for (std::size_t i = from; i < to; ++i) {
-      const char32_t c = Fold(text[i]);
+      const char32_t c = Plain(Fold(text[i]));
       ++gComparisons;
       while (j > 0 && needle[j] != c) {
         ++gComparisons;
         j = failure[j - 1];
       }
-      if (needle[j] == c && ++j == m) return i + 1 - m;
+      if (needle[j] == c && ++j == m) {
+        if (keepsDiacritics(i + 1 - m)) return i + 1 - m;
+        j = failure[m - 1];
+      }
     }
     return kNone;
   }
@@ -250,7 +277,7 @@ private:
   // The Knuth-Morris-Pratt table of plain segment k, made the first time a text is long enough to hold it.
   const std::vector<std::uint32_t>& Failure(std::size_t k) const {
     std::vector<std::uint32_t>& failure = failures_[k];
-    const std::u32string& needle = segments_[k].folded;
+    const std::u32string& needle = segments_[k].plain;
     if (!failure.empty() || needle.empty()) return failure;
     failure.assign(needle.size(), 0);
     std::uint32_t j = 0;
@@ -282,7 +309,7 @@ private:
         for (std::size_t j = 0; j < m; ++j) {
           ++gComparisons;
           const bool passes =
-              next < s.special.size() && s.special[next].at == j ? Accepts(s, next++, c) : s.folded[j] == f;
+              next < s.special.size() && s.special[next].at == j ? Accepts(s, next++, c) : Finds(s.folded[j], f);
           if (passes) it->second[j / 64] |= std::uint64_t(1) << (j % 64);
         }
       }
@@ -339,7 +366,7 @@ void LikeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   }
   if (!pattern || !text) return;
   const auto matches = [text, textSize](const LikePattern& p) {
-    return p.IsPlainSearch() ? p.MatchesPlainSearch(Utf8Text(text, textSize)) : p.Matches(CodePoints(text, textSize));
+    return p.ReadsAsItStands() ? p.MatchesPlainSearch(Utf8Text(text, textSize)) : p.Matches(CodePoints(text, textSize));
   };
   // The pattern is usually a constant of the statement: compiled once, it is kept with the statement for every row.
   const auto* cached = static_cast<const LikePattern*>(sqlite3_get_auxdata(ctx, 0));
@@ -365,7 +392,7 @@ using namespace JetText;
 
 bool JetLike(const QString& pattern, const QString& text) {
   const LikePattern p(CodePoints(pattern), std::nullopt);
-  return p.IsPlainSearch() ? p.MatchesPlainSearch(Utf16Reader(text)) : p.Matches(CodePoints(text));
+  return p.ReadsAsItStands() ? p.MatchesPlainSearch(Utf16Reader(text)) : p.Matches(CodePoints(text));
 }
 
 std::uint64_t JetLikeComparisons() { return gComparisons; }

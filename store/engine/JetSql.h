@@ -23,7 +23,9 @@ int RegisterJetDialect(sqlite3* db);
 
 // Jet's LIKE: % any run, _ one character, [abc] a list, [a-z] a range, [!abc] or [^abc] none of a list; [%], [_] and
 // [[] match that character literally, and so do "]" outside a list and an unterminated "[". Letters compare by Unicode
-// case folding for every alphabet; nothing else is folded (c does not match č).
+// case folding for every alphabet. A letter of the pattern typed without a diacritic also matches the Serbian letters
+// with one: c matches č and ć, s matches š, z matches ž, d matches đ; a letter with one matches only itself (č does not
+// match c). The letters of a list compare by case folding alone.
 bool JetLike(const QString& pattern, const QString& text);
 
 // How many times JetLike and the like function have compared a pattern position with a text character on this thread,

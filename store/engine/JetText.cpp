@@ -20,7 +20,7 @@ const std::array<int, 0x80>& LeadBytesFoldingTo() {
   static const auto table = [] {
     std::array<int, 0x80> t{};
     for (char32_t c = 0x80; c < 0x20000; ++c) {
-      const char32_t f = Fold(c);
+      const char32_t f = Plain(Fold(c));
       if (f >= 0x80) continue;
       const int lead = static_cast<unsigned char>(QString::fromUcs4(&c, 1).toUtf8().at(0));
       t[f] = t[f] == 0 || t[f] == lead ? lead : -1;

@@ -115,9 +115,30 @@ inline char32_t Fold(char32_t c) {
   return QChar::toCaseFolded(c);
 }
 
+// Serbian is often typed without its diacritics: the letter a folded č, ć,
+// š, ž or đ is typed as when they are left out (c, c, s, z, d); every other
+// character is itself.
+inline char32_t Plain(char32_t folded) {
+  switch (folded) {
+    case 0x010D:  // č
+    case 0x0107:  // ć
+      return U'c';
+    case 0x0161: return U's';  // š
+    case 0x017E: return U'z';  // ž
+    case 0x0111: return U'd';  // đ
+    default: return folded;
+  }
+}
+
+// Whether a folded letter of a search text finds a folded character of the
+// text: itself, and when the search's letter is one a diacritic was left out
+// of, the letters with it too ("c" finds č and ć, "č" finds only č).
+inline bool Finds(char32_t search, char32_t text) { return search == text || Plain(text) == search; }
+
 // For each ASCII character, the first UTF-8 byte of the characters beyond
-// ASCII that fold to it (0xE2 of the Kelvin sign for k, 0xC5 of the long s
-// for s): 0 when there are none, -1 when they begin with different bytes.
+// ASCII that fold to it or, folded, read as it without their diacritic (0xE2
+// of the Kelvin sign for k, 0xC5 of š and the long s for s, 0xC4 of č and ć
+// for c): 0 when there are none, -1 when they begin with different bytes.
 const std::array<int, 0x80>& LeadBytesFoldingTo();
 
 // The collation SERBIAN and the like function, as the engine calls them.

@@ -64,7 +64,7 @@ const LikeRow kLikeRows[] = {
      "a\xF0\x9F\x98\x80"
      "b",
      true},
-    // Letters of every alphabet compare case-insensitively, and nothing more is folded.
+    // Letters of every alphabet compare case-insensitively.
     {"ABC", "abc", true},
     {"abc", "AbC", true},
     {"Čaša", "čaša", true},
@@ -72,11 +72,31 @@ const LikeRow kLikeRows[] = {
     {"%ŠA", "čaša", true},
     {"ĐAK", "đak", true},
     {"žaba", "ŽABA", true},
-    {"caša", "čaša", false},
-    {"c", "č", false},
+    // A letter typed without its diacritic finds the letters with it; one typed with it finds only itself.
+    {"caša", "čaša", true},
+    {"c", "č", true},
+    {"C", "ć", true},
+    {"s", "Š", true},
+    {"z", "ž", true},
+    {"d", "Đ", true},
+    {"č", "c", false},
     {"č", "ć", false},
-    {"s", "š", false},
-    {"dj", "đ", false},
+    {"ć", "č", false},
+    {"š", "s", false},
+    {"đ", "d", false},
+    {"čaša", "caša", false},
+    {"%sargarepa%", "Šargarepa", true},
+    {"%šargarepa%", "sargarepa", false},
+    {"%cevapi%", "ćevapi", true},
+    {"%dorde%", "ĐORĐE", true},
+    {"%đorđe%", "Đorde", false},
+    {"%ššs%", "xšššsx", true},  // the first place the plain letters fit lacks the diacritics; the next has them
+    {"%cč%", "ččcč", true},
+    {"%cč%", "čccc", false},
+    {"d_j", "đej", true},
+    {"%z", "ŽŽ", true},
+    {"dj", "đ", false},  // two letters are never one
+    {"x", "č", false},
     {"e", "é", false},
     {"Жаба", "ЖАБА", true},
     {"жаба", "жАбА", true},
@@ -168,6 +188,47 @@ TEST(JetLike, MatchesTable) {
   for (const LikeRow& row : kLikeRows) {
     EXPECT_EQ(JetLike(Q(row.pattern), Q(row.text)), row.expected)
         << "pattern \"" << row.pattern << "\" against \"" << row.text << "\"";
+  }
+}
+
+// A search worked out the slow way, every place and every letter tried: a letter of the search finds itself in either
+// case, and one without a diacritic also finds the Serbian letters with one.
+bool SlowlyFinds(const QString& search, const QString& text) {
+  const auto plain = [](QChar c) {
+    switch (c.unicode()) {
+      case u'č':
+      case u'ć': return QChar(u'c');
+      case u'š': return QChar(u's');
+      case u'ž': return QChar(u'z');
+      case u'đ': return QChar(u'd');
+      default: return c;
+    }
+  };
+  const QString s = search.toCaseFolded(), t = text.toCaseFolded();
+  for (qsizetype at = 0; at + s.size() <= t.size(); ++at) {
+    bool all = true;
+    for (qsizetype k = 0; all && k < s.size(); ++k) all = s[k] == t[at + k] || s[k] == plain(t[at + k]);
+    if (all) return true;
+  }
+  return false;
+}
+
+// Texts and searches from a few letters that differ only by case and diacritics, so that near misses abound: the
+// matcher finds exactly what trying every place finds.
+TEST(JetLike, SearchesAgreeWithEveryPlaceTried) {
+  const QString letters = QStringLiteral("cčćCĆČsšŠzŽdđĐa");
+  std::mt19937 random(11);
+  const auto word = [&](int longest) {
+    QString w;
+    for (int n = int(random() % std::uint32_t(longest + 1)); n > 0; --n) w += letters[int(random() % letters.size())];
+    return w;
+  };
+  for (int i = 0; i < 4000; ++i) {
+    const QString text = word(14);
+    QString search = word(4);
+    if (search.isEmpty()) search = QStringLiteral("c");
+    EXPECT_EQ(JetLike(u'%' + search + u'%', text), SlowlyFinds(search, text))
+        << "search \"" << U8(search) << "\" in \"" << U8(text) << "\"";
   }
 }
 
