@@ -82,8 +82,8 @@ QString NoteText(TNote note, int language) {
   return QString::fromUtf16(language == kEnglish ? m.english : m.serbian);
 }
 
-QString UserErrorText(std::exception_ptr error, int language) {
-  const QString own = ExceptionMessage(error);
+QString UserErrorText(const std::exception_ptr& error, int language) {
+  QString own = ExceptionMessage(error);
   TNote note;
   switch (FailureOf(error)) {
     case TDbFailure::Locked: note = TNote::Locked; break;

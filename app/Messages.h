@@ -57,4 +57,4 @@ QString NoteText(TNote note, int language);
 // a full disk, a notebook that may not be written, a value it refuses, a
 // failing disk, a file gone) in plain words, with the engine's own text and
 // the file on the line below; any other error in its own text.
-QString UserErrorText(std::exception_ptr error, int language);
+QString UserErrorText(const std::exception_ptr& error, int language);

@@ -79,7 +79,7 @@ TForm1::TForm1(TComponent* owner) : TForm(owner) {
     // first active, in the language its settings give; every other failure
     // of the load is shown as it comes.
     const TExceptionHandler shown = SetExceptionHandler(nullptr);
-    SetExceptionHandler([this, shown](std::exception_ptr error) {
+    SetExceptionHandler([this, shown](const std::exception_ptr& error) {
       if (FailureOf(error) == TDbFailure::Missing)
         FNotebookMissing = true;
       else if (shown)
@@ -92,7 +92,7 @@ TForm1::TForm1(TComponent* owner) : TForm(owner) {
   // The error box speaks the interface's language where the user can do
   // something about a failure.
   if (Application)
-    Application->SetErrorText([language = QPointer<TlgLang>(lgLang1)](std::exception_ptr error) {
+    Application->SetErrorText([language = QPointer<TlgLang>(lgLang1)](const std::exception_ptr& error) {
       return language ? UserErrorText(error, language->ActiveLanguage()) : ExceptionMessage(error);
     });
   for (TDataSource* source : {DataSource2, DataSource3}) {

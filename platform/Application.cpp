@@ -13,7 +13,7 @@ TApplication* Application = nullptr;
 
 TApplication::TApplication() : FDefaultHost(MakeDesktopModalHost()), FHost(FDefaultHost.get()) {
   Application = this;
-  SetExceptionHandler([this](std::exception_ptr e) { HandleException(e); });
+  SetExceptionHandler([this](const std::exception_ptr& e) { HandleException(e); });
 }
 
 TApplication::~TApplication() {
@@ -37,12 +37,13 @@ void TApplication::Run() {
 
 void TApplication::Terminate() {
   FTerminated = true;
-  // Wakes the message loop so that it sees the flag.
-  QMetaObject::invokeMethod(
+  // Wakes the message loop so that it sees the flag. The queued call is Qt's
+  // to free once it has run.
+  QMetaObject::invokeMethod(  // NOLINT(clang-analyzer-cplusplus.NewDeleteLeaks)
       qApp, [] {}, Qt::QueuedConnection);
 }
 
-void TApplication::HandleException(std::exception_ptr error) {
+void TApplication::HandleException(const std::exception_ptr& error) {
   ShowException(FErrorText ? FErrorText(error) : ExceptionMessage(error));
 }
 

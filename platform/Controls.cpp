@@ -355,7 +355,11 @@ TWinControl::TWinControl(TComponent* owner) : TControl(owner) {}
 TWinControl::~TWinControl() {
   // Children that outlive this control (owned elsewhere) lose their parent,
   // and their widgets with it, before this control's widget goes.
-  while (!FControls.empty()) FControls.back()->SetParent(nullptr);
+  try {
+    while (!FControls.empty()) FControls.back()->SetParent(nullptr);
+  } catch (...) {
+    HandleCurrentException();
+  }
 }
 
 TControl* TWinControl::Controls(int index) const {

@@ -566,7 +566,8 @@ private:
   // unsigned values such as $80000018, as colours are written.
   void CheckRange(const TDefValue& v, const TPropInfo& prop, qint64 value) const {
     const int size = prop.MetaProperty().metaType().sizeOf();
-    if (size >= 8) return;
+    // A type of no known size is left to its own conversion.
+    if (size <= 0 || size >= 8) return;
     const qint64 low = -(qint64(1) << (8 * size - 1));
     const qint64 high = (qint64(1) << (8 * size)) - 1;
     if (value < low || value > high)

@@ -156,7 +156,12 @@ TCustomForm::TCustomForm(TComponent* owner) : TWinControl(owner) {
   SetWidget(window);
   FColor = clBtnFace;
   ApplyColor();
-  SetBounds(0, 0, 320, 240);
+  // This class's own placement, during construction.
+  FLeft = FTop = 0;
+  FWidth = 320;
+  FHeight = 240;
+  FNormalBounds = QRect(0, 0, 320, 240);
+  TCustomForm::ApplyGeometry();
   FClientWidth = 320;
   FClientHeight = 240;
 }

@@ -267,7 +267,7 @@ public:
 
   // The error display: an error box with the exception's text (an exception
   // without text gives an empty box), captioned with the title.
-  void HandleException(std::exception_ptr error);
+  void HandleException(const std::exception_ptr& error);
   void ShowException(const QString& message);
   // What the error display says for an error: by default the error's own
   // text. The program gives failures a user can do something about a plain

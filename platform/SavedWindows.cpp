@@ -98,7 +98,7 @@ void ApplyWindowPlacementText(TComponent& window, const QString& text, TPlacemen
   if (QWidget* shown = form->Window()) shown->update();
 }
 
-void ShowErrorNow(std::exception_ptr error) noexcept {
+void ShowErrorNow(const std::exception_ptr& error) noexcept {
   try {
     if (Application) {
       Application->HandleException(error);

@@ -39,4 +39,4 @@ void ApplyWindowPlacementText(TComponent& window, const QString& text, TPlacemen
 
 // Shows an error at once in the application's error box (or where no
 // application runs, as a handler's error is shown); never throws.
-void ShowErrorNow(std::exception_ptr error) noexcept;
+void ShowErrorNow(const std::exception_ptr& error) noexcept;

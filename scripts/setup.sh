@@ -14,7 +14,7 @@ packages=(
   fonts-dejavu-core
   dpkg-dev file desktop-file-utils appstream
   fusefat dosfstools
-  clang-format
+  clang-format clang-tidy
 )
 packages+=("$@")
 

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <limits>
 #include <map>
+#include <system_error>
 #include <unordered_map>
 
 #include <unistd.h>
@@ -237,8 +238,8 @@ class TTreeBuilder {
 public:
   TTreeBuilder(TrsStorage& storage, int headers, int keys)
       : FStorage(storage), FNextId(storage.NextSectionId()), FCurrent(storage.CurrentSectionId()) {
-    FSections.reserve(static_cast<size_t>(storage.SectionCount() + headers));
-    FKeys.reserve(static_cast<size_t>(storage.KeyCount() + keys));
+    FSections.reserve(static_cast<size_t>(storage.SectionCount()) + static_cast<size_t>(headers));
+    FKeys.reserve(static_cast<size_t>(storage.KeyCount()) + static_cast<size_t>(keys));
     for (int i = 0; i < storage.SectionCount(); ++i) {
       const TrsSection& s = storage.Sections(i);
       FSectionIds.insert({s.ParentId, FoldAscii(s.Name)}, s.Id);
@@ -356,7 +357,7 @@ QString& ApplicationDirOverride() {
 // fails for want of a place to write.
 QString ApplicationDir() {
   if (!ApplicationDirOverride().isEmpty()) return ApplicationDirOverride();
-  const QString beside = QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QDir::currentPath();
+  QString beside = QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QDir::currentPath();
   if (QFileInfo(beside).isWritable()) return beside;
   return UserSettingsFolder();
 }
@@ -368,7 +369,7 @@ void SetApplicationSettingsFolder(const QString& folder) { ApplicationDirOverrid
 QString UserSettingsFolder() {
   QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
   if (base.isEmpty() || QDir::isRelativePath(base)) base = QDir::homePath() + QStringLiteral("/.config");
-  const QString folder = base + QStringLiteral("/notarium");
+  QString folder = base + QStringLiteral("/notarium");
   QDir().mkpath(folder);
   return folder;
 }
@@ -472,7 +473,7 @@ void TrsStreamData::SaveData(TrsStorage& storage) {
     const ssize_t written = ::write(file.handle(), data, static_cast<size_t>(left));
     if (written < 0 && errno == EINTR) continue;
     if (written <= 0) {
-      const QString why = QString::fromLocal8Bit(std::strerror(written < 0 ? errno : EIO));
+      const QString why = QString::fromStdString(std::system_category().message(written < 0 ? errno : EIO));
       file.cancelWriting();
       fail(why);
     }

@@ -1,6 +1,6 @@
 #include "Exceptions.h"
 
-QString ExceptionMessage(std::exception_ptr error) {
+QString ExceptionMessage(const std::exception_ptr& error) {
   try {
     if (error) std::rethrow_exception(error);
   } catch (const Exception& e) {

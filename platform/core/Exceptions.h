@@ -43,4 +43,4 @@ class EInvalidOperation : public Exception {
 
 // The message of any exception, for the error display; an exception that
 // carries no text gives the empty text.
-QString ExceptionMessage(std::exception_ptr error);
+QString ExceptionMessage(const std::exception_ptr& error);

@@ -251,8 +251,9 @@ protected:
     FOwner->MoveTo([key](TDataSet* d) { d->MoveBy(key == Qt::Key_Up ? -1 : 1); });
   }
   void focusInEvent(QFocusEvent* event) override {
-    // Focus alone highlights nothing.
-    QAbstractScrollArea::focusInEvent(event);
+    // Focus alone highlights nothing: the item view's own handler, which
+    // would select the current row, is passed over on purpose.
+    QAbstractScrollArea::focusInEvent(event);  // NOLINT(bugprone-parent-virtual-call)
     viewport()->update();
   }
 

@@ -248,7 +248,7 @@ protected:
   }
   void focusInEvent(QFocusEvent* event) override {
     // The current cell is the dataset's; focus alone moves nothing.
-    QAbstractScrollArea::focusInEvent(event);
+    QAbstractScrollArea::focusInEvent(event);  // NOLINT(bugprone-parent-virtual-call): the item view would move it
     viewport()->update();
   }
 

@@ -22,7 +22,7 @@ std::string CipherVersion(sqlite3* db) {
 
 int UseNotebookCipherFormat(sqlite3* db) {
   using namespace NotebookCipher;
-  const int major = std::atoi(CipherVersion(db).c_str());
+  const long major = std::strtol(CipherVersion(db).c_str(), nullptr, 10);
   if (major < 3) return SQLITE_MISUSE;
   // From version 4 on, one setting gives back all of version 3's.
   if (major >= 4) return Exec(db, "PRAGMA cipher_compatibility = 3");

@@ -165,7 +165,7 @@ private:
     ++FAt;
     FLevels.push_back({});
     Space();
-    const char close = object ? '}' : ']';
+    const unsigned char close = object ? '}' : ']';
     if (More() && Peek() == close) {
       ++FAt;
       FLevels.pop_back();

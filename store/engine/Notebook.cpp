@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <system_error>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -247,7 +248,8 @@ qint64 Count(TSqlDatabase& db, const char* table) {
 
 }  // namespace
 
-QString SystemError(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+// The system's own text, safe to ask for from any thread.
+QString SystemError(int error) { return QString::fromStdString(std::system_category().message(error)); }
 
 void PlaceNewFile(const QString& path, const QString& what, const std::function<void(const QString& hidden)>& build) {
   const QString absolute = QFileInfo(path).absoluteFilePath();
