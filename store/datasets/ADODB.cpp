@@ -3,6 +3,7 @@
 #include "Definition.h"
 #include "Dispatch.h"
 #include "JetSql.h"
+#include "SearchCopy.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -134,6 +135,7 @@ TADOConnection::TADOConnection(TComponent* owner) : TComponent(owner) {}
 TADOConnection::~TADOConnection() {
   const auto sets = FDataSets;
   for (TCustomADODataSet* d : sets) d->SetConnection(nullptr);
+  FSearchCopies.reset();
 }
 
 void TADOConnection::SetConnected(bool connected) {
@@ -144,15 +146,17 @@ void TADOConnection::SetConnected(bool connected) {
   if (connected == Connected()) return;
   if (!connected) {
     for (TCustomADODataSet* d : std::vector<TCustomADODataSet*>(FDataSets)) d->Close();
+    FSearchCopies.reset();
     FDatabase.reset();
     return;
   }
   if (!Provider().startsWith(QLatin1String("Microsoft.Jet.OLEDB."), Qt::CaseInsensitive))
     throw EDatabaseError(QStringLiteral("Provider cannot be found. It may not be properly installed."));
   const auto items = ParseConnectionString(FConnectionString);
-  auto password = items.find(QStringLiteral("jet oledb:database password"));
-  FDatabase = std::make_unique<TSqlDatabase>(FileName(), password == items.end() ? QString() : password->second,
-                                             TSqlDatabase::OpenMode::MustExist);
+  auto item = items.find(QStringLiteral("jet oledb:database password"));
+  const QString password = item == items.end() ? QString() : item->second;
+  FDatabase = std::make_unique<TSqlDatabase>(FileName(), password, TSqlDatabase::OpenMode::MustExist);
+  FSearchCopies = std::make_unique<TSearchCopies>(*FDatabase, password);
   // Open now: the datasets loaded from here on open with it.
   FFailedWhileLoading = false;
 }
@@ -388,9 +392,18 @@ void TCustomADODataSet::InternalOpen(std::vector<TColumn>& columns, std::vector<
   const TEngineQuery query = ToEngineQuery(jet);
   TSqlStatement all = db.Prepare(query.sql);
   TColumnPlan plan = PlanColumns(all, query.table);
-  std::optional<TSqlStatement> narrowed;
-  if (plan.anyDeferred) narrowed.emplace(db.Prepare(query.WithSelectList(plan.NarrowedList(query.table))));
-  ReadRows(narrowed ? *narrowed : all, plan, columns, rows);
+  // A search of a category whose copy is in memory is answered from it, with the rows the statement would give.
+  const std::optional<TCategoryStatement> shown = ReadCategoryStatement(jet);
+  std::optional<std::vector<TListedEntry>> listed;
+  if (shown && shown->kind == TCategoryStatement::Kind::Search && plan.keyColumn >= 0 && FConnection->SearchCopies())
+    listed = FConnection->SearchCopies()->Search(shown->category, shown->pattern);
+  if (!listed || !TakeListedRows(*listed, shown->category, plan, columns, rows)) {
+    columns.clear();
+    rows.clear();
+    std::optional<TSqlStatement> narrowed;
+    if (plan.anyDeferred) narrowed.emplace(db.Prepare(query.WithSelectList(plan.NarrowedList(query.table))));
+    ReadRows(narrowed ? *narrowed : all, plan, columns, rows);
+  }
   // Whatever index the engine read them by: sorting the keys (one per row of
   // the table) costs less than having the engine walk the table itself.
   if (query.tableOrder && plan.key >= 0)
@@ -403,6 +416,64 @@ void TCustomADODataSet::InternalOpen(std::vector<TColumn>& columns, std::vector<
   for (size_t i = 0; i < plan.deferred.size(); ++i)
     if (plan.deferred[i]) FFetchColumns.push_back(static_cast<int>(i));
   FFetch.reset();
+  ShowCategory(shown ? std::optional<qint64>(shown->category) : std::nullopt);
+}
+
+bool TCustomADODataSet::TakeListedRows(std::vector<TListedEntry>& listed, qint64 category, const TColumnPlan& plan,
+                                       std::vector<TColumn>& columns, std::vector<TRow>& rows) {
+  // Where each of the dataset's columns comes from: what a list shows, or nothing for one read later.
+  enum Source { Later, Title, Entered, Category, Favorite };
+  std::vector<Source> sources;
+  for (size_t i = 0; i < plan.names.size(); ++i) {
+    const QString& name = plan.names[i];
+    if (plan.deferred[i])
+      sources.push_back(Later);
+    else if (name == QLatin1String("Title"))
+      sources.push_back(Title);
+    else if (name == QLatin1String("Entered"))
+      sources.push_back(Entered);
+    else if (name == QLatin1String("Cat_id"))
+      sources.push_back(Category);
+    else if (name == QLatin1String("Favorite"))
+      sources.push_back(Favorite);
+    else
+      return false;
+  }
+  const bool keysOnly = plan.KeysOnly();
+  for (size_t i = 0; i < plan.map.size(); ++i)
+    columns.push_back({plan.names[i], FieldTypeOf(plan.declTypes[i]), plan.deferred[i]});
+  rows.reserve(listed.size());
+  for (TListedEntry& e : listed) {
+    TRow row;
+    row.key = e.key;
+    row.partial = plan.anyDeferred;
+    if (!keysOnly) {
+      row.values.reserve(sources.size());
+      for (const Source source : sources) {
+        switch (source) {
+          case Later: row.values.emplace_back(); break;
+          case Title: row.values.push_back(std::move(e.title)); break;
+          case Entered: row.values.push_back(std::move(e.entered)); break;
+          case Category: row.values.emplace_back(category); break;
+          case Favorite: row.values.push_back(std::move(e.favorite)); break;
+        }
+      }
+    }
+    rows.push_back(std::move(row));
+  }
+  // Typed as the statement's rows are: by the declared types, and a column whose declared type says nothing by the
+  // first row's value.
+  if (!keysOnly && !rows.empty())
+    for (size_t i = 0; i < plan.map.size(); ++i)
+      columns[i].type = FieldTypeOf(plan.declTypes[i], rows.front().values[i]);
+  return true;
+}
+
+void TCustomADODataSet::ShowCategory(std::optional<qint64> category) {
+  TSearchCopies* copies = FConnection ? FConnection->SearchCopies() : nullptr;
+  if (copies && category) copies->Hold(*category);
+  if (copies && FShownCategory) copies->Release(*FShownCategory);
+  FShownCategory = copies ? category : std::nullopt;
 }
 
 void TCustomADODataSet::InternalFetch(TRow& row) const {
@@ -423,7 +494,11 @@ void TCustomADODataSet::InternalFetch(TRow& row) const {
   FFetch->Reset();
 }
 
-void TCustomADODataSet::InternalClose() { FFetch.reset(); }
+void TCustomADODataSet::InternalClose() {
+  FFetch.reset();
+  // Closed to open again at once (Requery): the category is still shown.
+  if (!Reopening()) ShowCategory(std::nullopt);
+}
 
 void TCustomADODataSet::InternalPost(TRow& row, bool inserting, const std::vector<bool>& changed) {
   if (FUpdateTable.isEmpty())

@@ -46,6 +46,8 @@ using enum Ado::TCursorType;
 std::map<QString, QString> ParseConnectionString(const QString& text);
 
 class TCustomADODataSet;
+class TSearchCopies;
+struct TListedEntry;
 
 // The connection to the notebook: the file named by "Data Source" (taken
 // against the working directory; \ and / both separate folders), unlocked
@@ -86,6 +88,9 @@ public:
 
   // The open file; raises EDatabaseError when the connection is closed.
   TSqlDatabase& Database() const;
+  // The copies in memory of the categories the datasets show, which answer
+  // their searches; null while closed.
+  TSearchCopies* SearchCopies() const { return FSearchCopies.get(); }
   // The absolute path the connection string names.
   QString FileName() const;
 
@@ -109,6 +114,7 @@ private:
   bool FConnectAfterLoad = false;
   bool FFailedWhileLoading = false;
   std::unique_ptr<TSqlDatabase> FDatabase;
+  std::unique_ptr<TSearchCopies> FSearchCopies;
   std::vector<TCustomADODataSet*> FDataSets;
 };
 
@@ -161,6 +167,13 @@ private:
   TColumnPlan PlanColumns(TSqlStatement& all, const QString& table) const;
   static void ReadRows(TSqlStatement& st, const TColumnPlan& plan, std::vector<TColumn>& columns,
                        std::vector<TRow>& rows);
+  // The rows of a search the copy of its category answered; false when the
+  // dataset's columns are not the ones a list shows.
+  static bool TakeListedRows(std::vector<TListedEntry>& listed, qint64 category, const TColumnPlan& plan,
+                             std::vector<TColumn>& columns, std::vector<TRow>& rows);
+  // Holds the copy of the category the rows show, and lets go of the one
+  // shown before.
+  void ShowCategory(std::optional<qint64> category);
   void Reread(TRow& row);
   TADOConnection* FConnection = nullptr;
   QString FConnectionString;
@@ -173,6 +186,7 @@ private:
   // by key (made on first use, let go when the dataset closes).
   std::vector<int> FFetchColumns;
   mutable std::optional<TSqlStatement> FFetch;
+  std::optional<qint64> FShownCategory;
 };
 
 // All rows of one table, in the order the table keeps them.

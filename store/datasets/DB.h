@@ -189,6 +189,9 @@ protected:
   virtual void InternalPost(TRow& row, bool inserting, const std::vector<bool>& changed) = 0;
   virtual void InternalDelete(const TRow& row) = 0;
   virtual void InternalClose() {}
+  // Whether the dataset is closing only to open again with rows already read
+  // (Requery).
+  bool Reopening() const { return FPrefetched != nullptr; }
   // Opening that was asked for while loading happens in Loaded.
   void Loaded() override;
   void DataEvent(TDataEvent event, TField* field = nullptr, int row = -1);

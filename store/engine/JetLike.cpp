@@ -128,6 +128,15 @@ public:
     return leadingRun_ && trailingRun_ && segments_.size() == 1 && segments_.front().Plain();
   }
 
+  // The search for a text anywhere this pattern is, if it is one.
+  std::optional<TPlainSearch> PlainSearch() const {
+    if (matchesNothing_ || !leadingRun_) return std::nullopt;
+    if (segments_.empty()) return TPlainSearch{};
+    if (!IsPlainSearch()) return std::nullopt;
+    const Segment& s = segments_.front();
+    return TPlainSearch{s.folded, s.plain, s.diacritics};
+  }
+
   // A plain search without letters with diacritics, for which a text can be read once, as it stands.
   bool ReadsAsItStands() const { return IsPlainSearch() && segments_.front().diacritics.empty(); }
 
@@ -344,6 +353,14 @@ private:
 };
 
 void DeletePattern(void* p) { delete static_cast<LikePattern*>(p); }
+
+}  // namespace
+
+std::optional<TPlainSearch> PlainSearchOf(const QString& pattern) {
+  return LikePattern(CodePoints(pattern), std::nullopt).PlainSearch();
+}
+
+namespace {
 
 // The SQL function like(pattern, text[, escape]) behind SQLite's LIKE operator.
 }  // namespace

@@ -8,13 +8,19 @@
 #include <sqlite3.h>
 
 #include <cstddef>
+#include <utility>
 #include <vector>
 
 namespace {
 
 struct Token {
-  enum Kind { Space, Word, Literal, Name, Open, Close, Comma, Semicolon, Other } kind;
+  enum Kind { Space, Word, Literal, Name, Open, Close, Comma, Semicolon, Other };
+  Token(Kind k, QString t, QString v = {}, bool c = false)
+      : kind(k), text(std::move(t)), value(std::move(v)), closed(c) {}
+  Kind kind;
   QString text;
+  QString value;  // a literal's value
+  bool closed;    // a literal that ends
 };
 
 bool IsWordChar(QChar c) { return c.unicode() >= 0x80 || c.isLetterOrNumber() || c == u'_' || c == u'$'; }
@@ -67,7 +73,7 @@ std::vector<Token> Tokenize(const QString& jet) {
   const qsizetype n = jet.size();
   qsizetype i = 0;
   const auto rest = [&](Token::Kind kind) {
-    tokens.push_back({kind, jet.mid(i)});
+    tokens.emplace_back(kind, jet.mid(i));
     i = n;
   };
   while (i < n) {
@@ -75,18 +81,18 @@ std::vector<Token> Tokenize(const QString& jet) {
     if (c.isSpace()) {
       qsizetype j = i;
       while (j < n && jet[j].isSpace()) ++j;
-      tokens.push_back({Token::Space, jet.mid(i, j - i)});
+      tokens.emplace_back(Token::Space, jet.mid(i, j - i));
       i = j;
     } else if (c == u'"' || c == u'\'') {
       QString value;
       const qsizetype end = ReadQuoted(jet, i, c, value);
       if (end < 0) {
         // Left open, as the engine should see it: still one unterminated single-quoted literal.
-        tokens.push_back({Token::Literal, u'\'' + value.replace(u'\'', QStringLiteral("''"))});
+        tokens.emplace_back(Token::Literal, u'\'' + value.replace(u'\'', QStringLiteral("''")), QString());
         i = n;
       } else {
         const bool keep = c == u'\'' && !value.contains(QChar(0));
-        tokens.push_back({Token::Literal, keep ? jet.mid(i, end - i) : SingleQuoted(value)});
+        tokens.emplace_back(Token::Literal, keep ? jet.mid(i, end - i) : SingleQuoted(value), value, true);
         i = end;
       }
     } else if (c == u'[' || c == u'`') {
@@ -94,13 +100,13 @@ std::vector<Token> Tokenize(const QString& jet) {
       if (end < 0) {
         rest(Token::Name);
       } else {
-        tokens.push_back({Token::Name, jet.mid(i, end + 1 - i)});
+        tokens.emplace_back(Token::Name, jet.mid(i, end + 1 - i));
         i = end + 1;
       }
     } else if (IsWordChar(c)) {
       qsizetype j = i;
       while (j < n && IsWordChar(jet[j])) ++j;
-      tokens.push_back({Token::Word, jet.mid(i, j - i)});
+      tokens.emplace_back(Token::Word, jet.mid(i, j - i));
       i = j;
     } else {
       const Token::Kind kind = c == u'('   ? Token::Open
@@ -108,7 +114,7 @@ std::vector<Token> Tokenize(const QString& jet) {
                                : c == u',' ? Token::Comma
                                : c == u';' ? Token::Semicolon
                                            : Token::Other;
-      tokens.push_back({kind, QString(c)});
+      tokens.emplace_back(kind, QString(c));
       ++i;
     }
   }
@@ -252,6 +258,47 @@ bool HasOwnOrder(const QString& sql) {
       if (IsKeyword(t, QLatin1String(word))) return true;
   }
   return false;
+}
+
+std::optional<TCategoryStatement> ReadCategoryStatement(const QString& jet) {
+  std::vector<Token> t;
+  for (Token& token : Tokenize(jet))
+    if (token.kind != Token::Space) t.push_back(std::move(token));
+  std::size_t i = 0;
+  const auto word = [&](const char* w) { return i < t.size() && IsKeyword(t[i], QLatin1String(w)) && ++i; };
+  const auto symbol = [&](char16_t c) {
+    return i < t.size() && t[i].kind != Token::Word && t[i].kind != Token::Literal && t[i].text == QChar(c) && ++i;
+  };
+  const auto literal = [&](QString& value) {
+    if (i >= t.size() || t[i].kind != Token::Literal || !t[i].closed) return false;
+    value = t[i++].value;
+    return true;
+  };
+  const auto number = [&](qint64& value) {
+    if (i >= t.size() || t[i].kind != Token::Word || t[i].text.size() > 18) return false;
+    for (const QChar c : t[i].text)
+      if (c < u'0' || c > u'9') return false;
+    value = t[i++].text.toLongLong();
+    return true;
+  };
+  if (!(word("select") && symbol(u'*') && word("from") && word("notes") && word("where"))) return std::nullopt;
+  TCategoryStatement s{TCategoryStatement::Kind::List, 0, {}};
+  if (symbol(u'(')) {
+    QString title, body;
+    if (!(word("Title") && word("like") && literal(title) && word("or") && word("Body") && word("like") &&
+          literal(body) && symbol(u')') && word("and") && title == body))
+      return std::nullopt;
+    s.kind = TCategoryStatement::Kind::Search;
+    s.pattern = title;
+  }
+  if (!(word("Cat_id") && symbol(u'=') && number(s.category))) return std::nullopt;
+  if (s.kind == TCategoryStatement::Kind::List && word("and")) {
+    qint64 one = 0;
+    if (!(word("Favorite") && symbol(u'=') && number(one) && one == 1)) return std::nullopt;
+    s.kind = TCategoryStatement::Kind::Favourites;
+  }
+  if (!(word("order") && word("by") && word("Title") && i == t.size())) return std::nullopt;
+  return s;
 }
 
 int RegisterJetDialect(sqlite3* db) {

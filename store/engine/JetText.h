@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include <sqlite3.h>
 
@@ -140,6 +142,16 @@ inline bool Finds(char32_t search, char32_t text) { return search == text || Pla
 // of the Kelvin sign for k, 0xC5 of š and the long s for s, 0xC4 of č and ć
 // for c): 0 when there are none, -1 when they begin with different bytes.
 const std::array<int, 0x80>& LeadBytesFoldingTo();
+
+// A LIKE pattern that looks for a text anywhere: "%text%" with plain text, or
+// % alone, which finds every text. The text's letters folded, the same
+// without their diacritics, and where a letter with a diacritic stands.
+struct TPlainSearch {
+  std::u32string folded;
+  std::u32string plain;
+  std::vector<std::size_t> diacritics;
+};
+std::optional<TPlainSearch> PlainSearchOf(const QString& pattern);
 
 // The collation SERBIAN and the like function, as the engine calls them.
 int SerbianCollation(void*, int sizeA, const void* a, int sizeB, const void* b);

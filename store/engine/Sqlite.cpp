@@ -50,14 +50,14 @@ bool PasswordOpensLaterPages(const QString& path, const QString& password) {
   QFile f(path);
   if (!f.open(QIODevice::ReadOnly)) return false;
   const QByteArray bytes = f.read(qint64(kPageSize) * (kPagesTried + 1));
-  if (bytes.size() < 2 * kPageSize) return false;
+  if (bytes.size() < 2 * qsizetype(kPageSize)) return false;
   const QByteArray salt = bytes.left(kSaltSize);
   const QByteArray key = Pbkdf2HmacSha1(password.toUtf8(), salt, kKeyRounds, kKeySize);
   QByteArray hmacSalt = salt;
   for (char& b : hmacSalt) b = static_cast<char>(b ^ kHmacSaltMask);
   const QByteArray hmacKey = Pbkdf2HmacSha1(key, hmacSalt, kHmacKeyRounds, kKeySize);
-  for (int page = 2; page <= kPagesTried + 1 && page * kPageSize <= bytes.size(); ++page) {
-    QByteArray signedBytes = bytes.mid((page - 1) * kPageSize, kPageSize - kReserve + kIvSize);
+  for (int page = 2; page <= kPagesTried + 1 && qsizetype(page) * kPageSize <= bytes.size(); ++page) {
+    QByteArray signedBytes = bytes.mid(qsizetype(page - 1) * kPageSize, kPageSize - kReserve + kIvSize);
     for (int shift = 0; shift < 32; shift += 8) signedBytes += char((page >> shift) & 0xFF);
     unsigned char mac[EVP_MAX_MD_SIZE];
     unsigned int macSize = 0;
@@ -204,7 +204,7 @@ TDbFailure FailureOfCode(int code) {
   }
 }
 
-TDbFailure FailureOf(std::exception_ptr error) {
+TDbFailure FailureOf(const std::exception_ptr& error) {
   try {
     if (error) std::rethrow_exception(error);
   } catch (const EDatabaseError& e) {
@@ -245,6 +245,26 @@ TSqlStatement TSqlDatabase::Prepare(const QString& sql) {
 qint64 TSqlDatabase::LastInsertRowId() const { return sqlite3_last_insert_rowid(FDb); }
 
 int TSqlDatabase::Changes() const { return sqlite3_changes(FDb); }
+
+qint64 TSqlDatabase::DataVersion() {
+  TSqlStatement st = Prepare(QStringLiteral("PRAGMA data_version"));
+  return st.Step() ? st.ColumnInt64(0) : 0;
+}
+
+void TSqlDatabase::SetRowChangeHook(TRowChangeHook hook) {
+  if (!hook) {
+    sqlite3_update_hook(FDb, nullptr, nullptr);
+    FRowChangeHook.reset();
+    return;
+  }
+  FRowChangeHook = std::make_unique<TRowChangeHook>(std::move(hook));
+  sqlite3_update_hook(
+      FDb,
+      [](void* hook, int, const char*, const char* table, sqlite3_int64 key) {
+        (*static_cast<TRowChangeHook*>(hook))(table, key);
+      },
+      FRowChangeHook.get());
+}
 
 TSqlTransaction::TSqlTransaction(TSqlDatabase& db) : FDb(db) {
   if (!sqlite3_get_autocommit(db.Handle())) return;
@@ -294,9 +314,10 @@ bool TSqlStatement::Step() {
   const int rc = sqlite3_step(FStmt);
   if (rc == SQLITE_ROW) return true;
   if (rc == SQLITE_DONE) return false;
+  // The engine's text is taken before the reset, which forgets it.
   const EDatabaseError failure = FDb->Failure(FDb->ErrorText());
   sqlite3_reset(FStmt);
-  throw failure;
+  throw failure;  // NOLINT(cert-err09-cpp,cert-err61-cpp,misc-throw-by-value-catch-by-reference)
 }
 
 void TSqlStatement::Reset() {
@@ -317,6 +338,19 @@ QString TSqlStatement::ColumnTable(int i) const { return QString::fromUtf8(sqlit
 
 QString TSqlStatement::ColumnOrigin(int i) const { return QString::fromUtf8(sqlite3_column_origin_name(FStmt, i)); }
 
+bool TSqlStatement::IsNull(int i) const { return sqlite3_column_type(FStmt, i) == SQLITE_NULL; }
+
+bool TSqlStatement::IsText(int i) const { return sqlite3_column_type(FStmt, i) == SQLITE_TEXT; }
+
+bool TSqlStatement::IsInteger(int i) const { return sqlite3_column_type(FStmt, i) == SQLITE_INTEGER; }
+
+qint64 TSqlStatement::ColumnInt64(int i) const { return sqlite3_column_int64(FStmt, i); }
+
+QByteArrayView TSqlStatement::ColumnUtf8(int i) const {
+  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(FStmt, i));
+  return text ? QByteArrayView(text, sqlite3_column_bytes(FStmt, i)) : QByteArrayView();
+}
+
 QVariant TSqlStatement::Column(int i) const {
   switch (sqlite3_column_type(FStmt, i)) {
     case SQLITE_INTEGER: return QVariant(static_cast<qint64>(sqlite3_column_int64(FStmt, i)));
@@ -324,9 +358,13 @@ QVariant TSqlStatement::Column(int i) const {
     case SQLITE_NULL: return QVariant();
     default: {
       const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(FStmt, i));
-      // A text that begins with U+FEFF keeps it: it is the user's character, not a byte order mark.
-      QStringDecoder utf8(QStringDecoder::Utf8, QStringConverter::Flag::ConvertInitialBom);
-      return QVariant(QString(utf8(QByteArrayView(text, sqlite3_column_bytes(FStmt, i)))));
+      return QVariant(TextOfEngine(QByteArrayView(text, sqlite3_column_bytes(FStmt, i))));
     }
   }
+}
+
+QString TextOfEngine(QByteArrayView utf8) {
+  // A text that begins with U+FEFF keeps it: it is the user's character, not a byte order mark.
+  QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::ConvertInitialBom);
+  return decoder(utf8);
 }

@@ -5,8 +5,12 @@
 
 #include "Exceptions.h"
 
+#include <QByteArrayView>
 #include <QString>
 #include <QVariant>
+
+#include <functional>
+#include <memory>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -37,7 +41,7 @@ private:
 // that was open.
 TDbFailure FailureOfCode(int code);
 // The kind of a notebook's failure `error` holds; Other for any other error.
-TDbFailure FailureOf(std::exception_ptr error);
+TDbFailure FailureOf(const std::exception_ptr& error);
 
 class TSqlStatement;
 
@@ -60,6 +64,14 @@ public:
   TSqlStatement Prepare(const QString& sql);
   qint64 LastInsertRowId() const;
   int Changes() const;
+  // Changes as one number that another connection's commit to the file
+  // alters, and this connection's own commits do not.
+  qint64 DataVersion();
+  // Called for every row this connection inserts, updates or deletes, with
+  // the table's name and the row's key, before the change is committed (it
+  // may still be rolled back); an empty function stops it.
+  using TRowChangeHook = std::function<void(const char* table, qint64 key)>;
+  void SetRowChangeHook(TRowChangeHook hook);
   // Raises EDatabaseError for a failed result code.
   void Check(int rc) const;
   QString ErrorText() const;
@@ -69,6 +81,7 @@ public:
 private:
   QString FPath;
   sqlite3* FDb = nullptr;
+  std::unique_ptr<TRowChangeHook> FRowChangeHook;
 };
 
 class TSqlStatement {
@@ -93,6 +106,13 @@ public:
   QString ColumnOrigin(int i) const;
   // The value of column i of the current row: null, qint64, double or QString.
   QVariant Column(int i) const;
+  bool IsNull(int i) const;
+  bool IsText(int i) const;
+  bool IsInteger(int i) const;
+  qint64 ColumnInt64(int i) const;
+  // Column i as the engine's UTF-8 bytes, valid until the next step or reset;
+  // empty for null.
+  QByteArrayView ColumnUtf8(int i) const;
 
 private:
   TSqlDatabase* FDb;
@@ -114,6 +134,10 @@ private:
   TSqlDatabase& FDb;
   bool FOpen = false;
 };
+
+// A text the engine holds, from its UTF-8 bytes, as a statement's column
+// gives it.
+QString TextOfEngine(QByteArrayView utf8);
 
 // A password as the engine's key text (quoted for the key pragma).
 QString QuoteSqlText(const QString& text);

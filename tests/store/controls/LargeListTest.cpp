@@ -10,7 +10,7 @@
 
 namespace {
 
-// The statements the connection starts while it lives.
+// The statements that read rows, which the connection starts while it lives.
 class Statements {
 public:
   explicit Statements(TADOConnection* connection) : db(connection->Database().Handle()) {
@@ -21,7 +21,9 @@ public:
 
 private:
   static int Traced(unsigned, void* self, void*, void* sql) {
-    static_cast<Statements*>(self)->seen << QString::fromUtf8(static_cast<const char*>(sql));
+    const QString text = QString::fromUtf8(static_cast<const char*>(sql));
+    // The search copies ask the engine whether another program wrote; that reads no row.
+    if (text != QLatin1String("PRAGMA data_version")) static_cast<Statements*>(self)->seen << text;
     return 0;
   }
   sqlite3* db;

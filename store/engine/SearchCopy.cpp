@@ -1,0 +1,590 @@
+#include "SearchCopy.h"
+
+#include "JetText.h"
+
+#include <QScopeGuard>
+
+#include <sqlite3.h>
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstring>
+#include <limits>
+#include <mutex>
+#include <string_view>
+#include <thread>
+#include <utility>
+
+using JetText::TPlainSearch;
+
+namespace {
+
+// Entries read per step: each step is a read of its own, a few milliseconds,
+// so that a save in the meantime waits no longer than that.
+constexpr int kEntriesPerStep = 256;
+// Ends every title and body: no UTF-8 text holds this byte, so no match runs
+// across it.
+constexpr char kFieldEnd = char(0xFF);
+
+// Changes of this connection read again one by one before a search; more are
+// read again whole, in the background.
+constexpr std::size_t kMostRereads = 500;
+constexpr int kReaderBusyMs = 250;
+
+const char* const kOrderSql =
+    "SELECT NoteID FROM notes WHERE Cat_id = ? ORDER BY Title COLLATE SERBIAN, Entered, "
+    "Favorite, NoteID";
+
+void AppendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += char(c);
+  } else if (c < 0x800) {
+    out += char(0xC0 | (c >> 6));
+    out += char(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += char(0xE0 | (c >> 12));
+    out += char(0x80 | ((c >> 6) & 0x3F));
+    out += char(0x80 | (c & 0x3F));
+  } else {
+    out += char(0xF0 | (c >> 18));
+    out += char(0x80 | ((c >> 12) & 0x3F));
+    out += char(0x80 | ((c >> 6) & 0x3F));
+    out += char(0x80 | (c & 0x3F));
+  }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- the text's memory
+
+// Room for a copy's text reserved at once and taken as it is written: the
+// text never moves while it grows, nor stands twice in memory, and what is not
+// written takes no memory.
+class TCategoryText::TArena {
+public:
+  explicit TArena(std::size_t room) : FRoom(room) {
+    void* at = ::mmap(nullptr, room, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (at == MAP_FAILED) throw std::bad_alloc();
+    FBase = static_cast<char*>(at);
+  }
+  ~TArena() { ::munmap(FBase, FRoom); }
+  TArena(const TArena&) = delete;
+  TArena& operator=(const TArena&) = delete;
+
+  const char* Data() const { return FBase; }
+  std::size_t Size() const { return FSize; }
+  // False when the room is used up.
+  bool Append(const char* bytes, std::size_t n) {
+    if (n > FRoom - FSize) return false;
+    std::memcpy(FBase + FSize, bytes, n);
+    FSize += n;
+    return true;
+  }
+
+private:
+  char* FBase = nullptr;
+  std::size_t FRoom;
+  std::size_t FSize = 0;
+};
+
+// ---------------------------------------------------------------- TCategoryText
+
+namespace {
+
+// The byte a folded letter with a Serbian diacritic stands as in the text, or
+// 0 for any other character.
+char DiacriticByte(char32_t folded) {
+  switch (folded) {
+    case 0x010D: return char(0xF8);  // č
+    case 0x0107: return char(0xF9);  // ć
+    case 0x0161: return char(0xFA);  // š
+    case 0x017E: return char(0xFB);  // ž
+    case 0x0111: return char(0xFC);  // đ
+    default: return 0;
+  }
+}
+
+void AppendFoldedChar(std::string& out, char32_t folded) {
+  if (const char b = DiacriticByte(folded))
+    out += b;
+  else
+    AppendUtf8(out, folded);
+}
+
+// The letters a letter typed without its diacritic finds: itself and the
+// bytes its letters with diacritics stand as. Empty for any other byte.
+std::string_view LooseClass(char letter) {
+  switch (letter) {
+    case 'c': return "c\xF8\xF9";
+    case 's': return "s\xFA";
+    case 'z': return "z\xFB";
+    case 'd': return "d\xFC";
+    default: return {};
+  }
+}
+
+// A search of only such letters is looked for in each of its spellings, up to
+// this many.
+constexpr std::size_t kMostSpellings = 64;
+
+}  // namespace
+
+TCategoryText::TCategoryText(qint64 category, std::size_t maxBytes)
+    : FCategory(category), FMaxBytes(maxBytes), FText(std::make_unique<TArena>(maxBytes)) {}
+
+TCategoryText::~TCategoryText() = default;
+
+std::unique_ptr<TCategoryText> TCategoryText::Read(TSqlDatabase& db, qint64 category, std::size_t maxBytes,
+                                                   const std::atomic<bool>& stop) {
+  std::unique_ptr<TCategoryText> text(new TCategoryText(category, maxBytes));
+  // By key, through the narrow index of the category's entries: each step
+  // starts where the one before ended.
+  TSqlStatement st = db.Prepare(
+      QStringLiteral(
+          "SELECT NoteID, Title, Body, Entered, Favorite FROM notes WHERE Cat_id = ? AND NoteID > ? ORDER BY "
+          "NoteID LIMIT %1")
+          .arg(kEntriesPerStep));
+  qint64 last = std::numeric_limits<qint64>::min();
+  for (int read = kEntriesPerStep; read == kEntriesPerStep;) {
+    read = 0;
+    st.Bind(1, QVariant(category));
+    st.Bind(2, QVariant(last));
+    const auto done = qScopeGuard([&st] { st.Reset(); });
+    while (st.Step()) {
+      if (stop.load(std::memory_order_relaxed)) return nullptr;
+      last = st.ColumnInt64(0);
+      if (!text->Put(last, st, 1)) return nullptr;
+      ++read;
+    }
+  }
+  if (!text->Reorder(db)) return nullptr;
+  return text;
+}
+
+std::size_t TCategoryText::Bytes() const {
+  return FText->Size() + FRuns.capacity() * sizeof(FRuns[0]) + FEntries.capacity() * sizeof(Entry) +
+         FIndexOfKey.capacity() * sizeof(FIndexOfKey[0]) + FTitles.capacity() + FOrder.capacity() * sizeof(int) +
+         std::size_t(FDates.size()) * (sizeof(QString) + 64);
+}
+
+bool TCategoryText::AppendFolded(QByteArrayView utf8, std::string& out) {
+  out.clear();
+  for (JetText::Utf8Reader r(utf8.data(), int(utf8.size())); !r.AtEnd();)
+    AppendFoldedChar(out, JetText::Fold(r.Next()));
+  out += kFieldEnd;
+  return FText->Append(out.data(), out.size());
+}
+
+int TCategoryText::IndexOf(qint64 key) const {
+  const auto at = std::lower_bound(FIndexOfKey.begin(), FIndexOfKey.end(), std::make_pair(key, 0),
+                                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  return at != FIndexOfKey.end() && at->first == key ? at->second : -1;
+}
+
+bool TCategoryText::Put(qint64 key, const TSqlStatement& row, int first) {
+  const int title = first, body = first + 1, entered = first + 2, favorite = first + 3;
+  // Values of other kinds than the notebook keeps (an old file's) are left to the statement, which gives them as
+  // they are.
+  const QByteArrayView titleBytes = row.ColumnUtf8(title);
+  if ((!row.IsNull(title) && !row.IsText(title)) || (!row.IsNull(body) && !row.IsText(body)) ||
+      (!row.IsNull(entered) && !row.IsText(entered)) || !row.IsInteger(favorite) ||
+      titleBytes.size() > std::numeric_limits<std::uint16_t>::max())
+    return false;
+  const QByteArrayView bodyBytes = row.ColumnUtf8(body);
+  // Three bytes of folded text for each byte read are the most a character takes (a broken byte reads as U+FFFD);
+  // the room left is checked before anything is written.
+  const std::size_t room = 3 * std::size_t(titleBytes.size() + bodyBytes.size()) + 2;
+  if (room > FMaxBytes - FText->Size() && !Compact(room)) return false;
+  int index = IndexOf(key);
+  if (index >= 0) {
+    Leave(FEntries[std::size_t(index)]);
+  } else {
+    index = int(FEntries.size());
+    FEntries.push_back({key, kNone, kNone, kNone, 0, false, false});
+    const auto at = std::lower_bound(FIndexOfKey.begin(), FIndexOfKey.end(), std::make_pair(key, 0),
+                                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    FIndexOfKey.insert(at, {key, index});
+  }
+  Entry& e = FEntries[std::size_t(index)];
+  e.title = row.IsNull(title) ? kNone : std::uint32_t(FTitles.size());
+  e.titleSize = std::uint16_t(titleBytes.size());
+  FTitles.append(titleBytes.data(), std::size_t(titleBytes.size()));
+  e.entered = kNone;
+  if (!row.IsNull(entered)) {
+    const QString date = TextOfEngine(row.ColumnUtf8(entered));
+    const auto known = FDateIndex.constFind(date);
+    if (known != FDateIndex.constEnd()) {
+      e.entered = *known;
+    } else {
+      e.entered = std::uint32_t(FDates.size());
+      FDates.push_back(date);
+      FDateIndex.insert(date, e.entered);
+    }
+  }
+  e.favorite = row.ColumnInt64(favorite) != 0;
+  e.found = !row.IsNull(title) || !row.IsNull(body);
+  e.run = std::uint32_t(FRuns.size());
+  FRuns.emplace_back(std::uint32_t(FText->Size()), index);
+  std::string folded;
+  return AppendFolded(titleBytes, folded) && AppendFolded(bodyBytes, folded);
+}
+
+void TCategoryText::Leave(Entry& e) {
+  if (e.run == kNone) return;
+  const std::size_t run = e.run;
+  const std::size_t end = run + 1 < FRuns.size() ? FRuns[run + 1].first : FText->Size();
+  FUnused += end - FRuns[run].first;
+  FRuns[run].second = -1;
+  e.run = kNone;
+  e.found = false;
+}
+
+bool TCategoryText::Compact(std::size_t room) {
+  if (FText->Size() - FUnused + room > FMaxBytes) return false;
+  auto text = std::make_unique<TArena>(FMaxBytes);
+  std::vector<std::pair<std::uint32_t, int>> runs;
+  for (std::size_t r = 0; r < FRuns.size(); ++r) {
+    if (FRuns[r].second < 0) continue;
+    const std::size_t from = FRuns[r].first;
+    const std::size_t to = r + 1 < FRuns.size() ? FRuns[r + 1].first : FText->Size();
+    FEntries[std::size_t(FRuns[r].second)].run = std::uint32_t(runs.size());
+    runs.emplace_back(std::uint32_t(text->Size()), FRuns[r].second);
+    text->Append(FText->Data() + from, to - from);
+  }
+  FText = std::move(text);
+  FRuns = std::move(runs);
+  FUnused = 0;
+  return true;
+}
+
+QString TCategoryText::RereadSql() {
+  return QStringLiteral("SELECT Cat_id, Title, Body, Entered, Favorite FROM notes WHERE NoteID = ?");
+}
+
+bool TCategoryText::Reread(TSqlStatement& reread, qint64 key) {
+  reread.Bind(1, QVariant(key));
+  const auto done = qScopeGuard([&reread] { reread.Reset(); });
+  if (reread.Step() && reread.ColumnInt64(0) == FCategory) return Put(key, reread, 1);
+  const int index = IndexOf(key);
+  if (index >= 0) Leave(FEntries[std::size_t(index)]);
+  return true;
+}
+
+bool TCategoryText::Reorder(TSqlDatabase& db) {
+  TSqlStatement st = db.Prepare(QString::fromLatin1(kOrderSql));
+  st.Bind(1, QVariant(FCategory));
+  std::vector<int> order;
+  order.reserve(FEntries.size());
+  while (st.Step()) {
+    const int index = IndexOf(st.ColumnInt64(0));
+    // An entry the copy has not read: it is not the notebook's text.
+    if (index < 0 || FEntries[std::size_t(index)].run == kNone) return false;
+    order.push_back(index);
+  }
+  FOrder = std::move(order);
+  return true;
+}
+
+std::pair<int, std::size_t> TCategoryText::RunAt(std::size_t at) const {
+  const auto next = std::upper_bound(FRuns.begin(), FRuns.end(), at,
+                                     [](std::size_t a, const std::pair<std::uint32_t, int>& r) { return a < r.first; });
+  return {std::prev(next)->second, next == FRuns.end() ? FText->Size() : next->first};
+}
+
+void TCategoryText::MarkExact(const std::string& needle, std::vector<char>& found) const {
+  const char* const text = FText->Data();
+  const std::size_t size = FText->Size();
+  for (std::size_t from = 0; from < size;) {
+    const void* hit = ::memmem(text + from, size - from, needle.data(), needle.size());
+    if (!hit) break;
+    const auto [entry, runEnd] = RunAt(std::size_t(static_cast<const char*>(hit) - text));
+    if (entry >= 0) found[std::size_t(entry)] = 1;
+    from = runEnd;
+  }
+}
+
+void TCategoryText::MarkAnchored(const std::string& needle, const std::vector<bool>& loose, std::size_t anchor,
+                                 std::size_t anchorSize, std::vector<char>& found) const {
+  const char* const text = FText->Data();
+  const std::size_t size = FText->Size();
+  const auto fits = [&](std::size_t start) {
+    for (std::size_t k = 0; k < needle.size(); ++k) {
+      const char c = text[start + k];
+      if (loose[k] ? LooseClass(needle[k]).find(c) == std::string_view::npos : c != needle[k]) return false;
+    }
+    return true;
+  };
+  for (std::size_t from = anchor; from < size;) {
+    const void* hit = ::memmem(text + from, size - from, needle.data() + anchor, anchorSize);
+    if (!hit) break;
+    const std::size_t at = std::size_t(static_cast<const char*>(hit) - text);
+    const std::size_t start = at - anchor;
+    const auto [entry, runEnd] = RunAt(at);
+    // The field ends before the whole needle could: 0xFF fits no letter.
+    if (entry < 0 || found[std::size_t(entry)]) {
+      from = runEnd + anchor;
+    } else if (start + needle.size() <= size && fits(start)) {
+      found[std::size_t(entry)] = 1;
+      from = runEnd + anchor;
+    } else {
+      from = at + 1;
+    }
+  }
+}
+
+TListedEntry TCategoryText::Listed(const Entry& e) const {
+  return {e.key,
+          e.title == kNone ? QVariant() : QVariant(TextOfEngine(QByteArrayView(FTitles.data() + e.title, e.titleSize))),
+          e.entered == kNone ? QVariant() : QVariant(FDates[e.entered]), QVariant(qint64(e.favorite ? 1 : 0))};
+}
+
+std::optional<std::vector<TListedEntry>> TCategoryText::Find(const TPlainSearch& search) const {
+  std::vector<char> found(FEntries.size(), 0);
+  if (search.folded.empty()) {
+    for (std::size_t i = 0; i < FEntries.size(); ++i) found[i] = FEntries[i].found ? 1 : 0;
+  } else {
+    std::string needle;
+    for (const char32_t c : search.folded) AppendFoldedChar(needle, c);
+    std::vector<bool> loose(needle.size());
+    std::size_t spellings = 1;
+    // The longest run of letters that find only themselves leads the search.
+    std::size_t anchor = 0, anchorSize = 0;
+    for (std::size_t k = 0, runStart = 0; k <= needle.size(); ++k) {
+      if (k < needle.size() && !LooseClass(needle[k]).empty()) {
+        loose[k] = true;
+        spellings = std::min(spellings * LooseClass(needle[k]).size(), kMostSpellings + 1);
+      }
+      if (k == needle.size() || loose[k]) {
+        if (k - runStart > anchorSize) anchor = runStart, anchorSize = k - runStart;
+        runStart = k + 1;
+      }
+    }
+    if (spellings == 1) {
+      MarkExact(needle, found);
+    } else if (anchorSize > 0) {
+      MarkAnchored(needle, loose, anchor, anchorSize, found);
+    } else if (spellings <= kMostSpellings) {
+      // Nothing but such letters ("cd"): each spelling looked for on its own.
+      for (std::size_t n = 0; n < spellings; ++n) {
+        std::string spelling = needle;
+        for (std::size_t k = 0, rest = n; k < needle.size(); ++k) {
+          const std::string_view letters = LooseClass(needle[k]);
+          spelling[k] = letters[rest % letters.size()];
+          rest /= letters.size();
+        }
+        MarkExact(spelling, found);
+      }
+    } else {
+      return std::nullopt;
+    }
+  }
+  std::vector<TListedEntry> entries;
+  for (const int i : FOrder)
+    if (found[std::size_t(i)]) entries.push_back(Listed(FEntries[std::size_t(i)]));
+  return entries;
+}
+
+// ---------------------------------------------------------------- TSearchCopies
+
+struct TSearchCopies::TCopy {
+  int holds = 0;
+  std::unique_ptr<TCategoryText> text;  // read and brought up to date: answers searches
+  bool tooLarge = false;                // a copy would be larger than allowed: the statement answers
+  bool stale = false;                   // read again before it answers
+  // The connection's data version when reading began; any other value means
+  // another connection has written since.
+  qint64 version = 0;
+  // The entries this connection changed since reading began, read again
+  // before the next search.
+  std::unordered_set<qint64> changed;
+
+  // The reader and what it hands over.
+  std::thread reader;
+  std::atomic<bool> stop{false};
+  std::mutex lock;
+  std::condition_variable finished;
+  bool done = false;
+  bool failed = false;
+  std::unique_ptr<TCategoryText> read;
+
+  bool Done() {
+    const std::lock_guard guard(lock);
+    return done;
+  }
+  void Join() {
+    stop = true;
+    if (reader.joinable()) reader.join();
+  }
+};
+
+TSearchCopies::TSearchCopies(TSqlDatabase& db, QString password, std::size_t maxBytes)
+    : FDb(db), FPassword(std::move(password)), FMaxBytes(maxBytes) {
+  FDb.SetRowChangeHook([this](const char* table, qint64 key) {
+    if (std::strcmp(table, "notes") == 0) {
+      for (auto& [category, copy] : FCopies) copy->changed.insert(key);
+    } else if (std::strcmp(table, "kategorije") == 0) {
+      // A category gone takes its entries with it.
+      const auto copy = FCopies.find(key);
+      if (copy != FCopies.end()) copy->second->stale = true;
+    }
+  });
+}
+
+TSearchCopies::~TSearchCopies() {
+  FDb.SetRowChangeHook({});
+  for (auto& [category, copy] : FCopies) copy->Join();
+  for (auto& copy : FLeaving) copy->Join();
+}
+
+void TSearchCopies::Start(qint64 category) {
+  auto fresh = std::make_unique<TCopy>();
+  std::unique_ptr<TCopy>& slot = FCopies[category];
+  if (slot) {
+    fresh->holds = slot->holds;
+    Forget(std::move(slot));
+  }
+  TCopy& copy = *fresh;
+  slot = std::move(fresh);
+  try {
+    copy.version = FDb.DataVersion();
+  } catch (const EDatabaseError&) {
+    // The notebook cannot be read now: the statement answers, and the next
+    // search begins the copy again.
+    copy.done = copy.failed = true;
+    return;
+  }
+  copy.reader = std::thread([&copy, path = FDb.Path(), password = FPassword, category, maxBytes = FMaxBytes] {
+    std::unique_ptr<TCategoryText> text;
+    bool failed = false;
+    try {
+      TSqlDatabase db(path, password, TSqlDatabase::OpenMode::ReadOnly);
+      // A notebook another program keeps locked fails the copy soon; the
+      // statement answers meanwhile.
+      sqlite3_busy_timeout(db.Handle(), kReaderBusyMs);
+      text = TCategoryText::Read(db, category, maxBytes, copy.stop);
+    } catch (...) {
+      // The statement answers; the copy is tried again at the next search.
+      failed = true;
+    }
+    {
+      const std::lock_guard guard(copy.lock);
+      copy.read = std::move(text);
+      copy.failed = failed;
+      copy.done = true;
+    }
+    copy.finished.notify_all();
+  });
+}
+
+void TSearchCopies::Forget(std::unique_ptr<TCopy> copy) {
+  copy->stop = true;
+  if (copy->reader.joinable() && !copy->Done()) {
+    FLeaving.push_back(std::move(copy));
+    return;
+  }
+  copy->Join();
+}
+
+void TSearchCopies::JoinFinished() {
+  for (auto it = FLeaving.begin(); it != FLeaving.end();) {
+    if ((*it)->Done()) {
+      (*it)->Join();
+      it = FLeaving.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+void TSearchCopies::Hold(qint64 category) {
+  JoinFinished();
+  const auto known = FCopies.find(category);
+  if (known != FCopies.end()) {
+    ++known->second->holds;
+    return;
+  }
+  Start(category);
+  FCopies[category]->holds = 1;
+}
+
+void TSearchCopies::Release(qint64 category) {
+  const auto known = FCopies.find(category);
+  if (known == FCopies.end() || --known->second->holds > 0) return;
+  std::unique_ptr<TCopy> copy = std::move(known->second);
+  FCopies.erase(known);
+  Forget(std::move(copy));
+}
+
+TSearchCopies::TCopy* TSearchCopies::UpToDate(qint64 category) {
+  JoinFinished();
+  const auto known = FCopies.find(category);
+  if (known == FCopies.end()) return nullptr;
+  TCopy* copy = known->second.get();
+  if (copy->tooLarge) return nullptr;
+  if (!copy->text) {
+    if (!copy->Done()) return nullptr;
+    copy->Join();
+    bool failed = false;
+    {
+      const std::lock_guard guard(copy->lock);
+      failed = copy->failed;
+      copy->text = std::move(copy->read);
+    }
+    if (failed) {
+      Start(category);
+      return nullptr;
+    }
+    if (!copy->text) {
+      copy->tooLarge = true;
+      return nullptr;
+    }
+  }
+  // Many changes at once (a category deleted) are read again faster whole.
+  if (copy->stale || copy->changed.size() > kMostRereads || FDb.DataVersion() != copy->version) {
+    Start(category);
+    return nullptr;
+  }
+  if (!copy->changed.empty()) {
+    TSqlStatement reread = FDb.Prepare(TCategoryText::RereadSql());
+    bool fits = true;
+    for (const qint64 key : copy->changed) fits = fits && copy->text->Reread(reread, key);
+    copy->changed.clear();
+    if (!fits) {
+      copy->text.reset();
+      copy->tooLarge = true;
+      return nullptr;
+    }
+    if (!copy->text->Reorder(FDb)) {
+      Start(category);
+      return nullptr;
+    }
+  }
+  return copy;
+}
+
+std::optional<std::vector<TListedEntry>> TSearchCopies::Search(qint64 category, const QString& pattern) {
+  const std::optional<TPlainSearch> search = JetText::PlainSearchOf(pattern);
+  if (!search) return std::nullopt;
+  TCopy* copy = UpToDate(category);
+  if (!copy) return std::nullopt;
+  return copy->text->Find(*search);
+}
+
+bool TSearchCopies::WaitUntilRead(qint64 category) {
+  const auto known = FCopies.find(category);
+  if (known == FCopies.end()) return false;
+  {
+    TCopy& copy = *known->second;
+    std::unique_lock guard(copy.lock);
+    copy.finished.wait(guard, [&copy] { return copy.done; });
+  }
+  return UpToDate(category) != nullptr;
+}
+
+std::size_t TSearchCopies::Bytes() const {
+  std::size_t bytes = 0;
+  for (const auto& [category, copy] : FCopies)
+    if (copy->text) bytes += copy->text->Bytes();
+  return bytes;
+}

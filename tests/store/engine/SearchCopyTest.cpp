@@ -1,0 +1,268 @@
+// A category's text kept in memory answers a search exactly as the search
+// statement does: the same rows in the same order, for every kind of text,
+// after this connection's writes and after another connection's.
+#include "JetSql.h"
+#include "Notebook.h"
+#include "SearchCopy.h"
+#include "Sqlite.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+#include <optional>
+#include <random>
+#include <vector>
+
+namespace {
+
+QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
+
+// The pattern the search page builds for a text, as its statement holds it.
+QString PatternOf(const QString& text) {
+  return u'%' + EscapeJetLikeText(text).replace(QStringLiteral("\"\""), QStringLiteral("\"")) + u'%';
+}
+
+struct Note {
+  const char* title;  // nullptr for null
+  const char* body;
+  const char* entered;
+  int favorite;
+};
+
+// Near misses abound: letters with and without diacritics in both cases, equal titles told apart by date and
+// favourite, null and empty fields, the pattern's own characters, combining marks and the Kelvin sign.
+const Note kNotes[] = {
+    {"Šargarepa", "narandžasta, slatka", "2024-01-02", 0},
+    {"sargarepa", "bez kvačica", "2024-01-03", 1},
+    {"ĆEVAPI", "sa lukom", "2024-01-04", 0},
+    {"cevapčići", "Đorđe ih voli", "2024-01-05", 0},
+    {"Isti naslov", "prvi", "2024-02-01", 1},
+    {"Isti naslov", "drugi", "2024-01-01", 0},
+    {"isti NASLOV", "treći", "2024-01-01", 1},
+    {"Isti naslov", "četvrti", nullptr, 0},
+    {nullptr, "bez naslova, 50% popusta", "2024-03-01", 0},
+    {"Bez teksta", nullptr, "2024-03-02", 0},
+    {nullptr, nullptr, "2024-03-03", 0},
+    {"", "", "2024-03-04", 0},
+    {"znak_podvlake", "[zagrada] i \"navodnici\"", "2024-03-05", 0},
+    {"Kafe", "cafe\xCC\x81 sa akcentom", "2024-03-06", 0},
+    {"Kelvin", "300 \xE2\x84\xAA napolju", "2024-03-07", 0},
+    {"djordje", "DORDE bez kvačica", "2024-03-08", 1},
+    {"Žaba", "žuta ŽABA", "2024-03-09", 0},
+};
+
+const char* const kTexts[] = {
+    "",      "a",     "sargarepa", "šargarepa",   "SARGAREPA", "cevap", "ćevap",
+    "dorde", "đorđe", "djordje",   "isti naslov", "%",         "50%",   "_",
+    "\"",    "[",     "[zagrada]", "é",           "e\xCC\x81", "k",     "\xE2\x84\xAA",
+    "zaba",  "žaba",  "ž",         "c",           "zzz nema",  "bez",
+};
+
+class SearchCopyTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_TRUE(FDir.isValid());
+    FPath = FDir.filePath(QStringLiteral("db.mdb"));
+    CreateNotebook(FPath, kNotebookPassword, [](TSqlDatabase& db) {
+      db.Exec(QStringLiteral("INSERT INTO kategorije (ID, Category) VALUES (1, 'Kuhinja'), (2, 'Posao')"));
+      TSqlStatement add = db.Prepare(
+          QStringLiteral("INSERT INTO notes (Title, Body, Entered, Cat_id, Favorite) VALUES (?, ?, ?, ?, ?)"));
+      for (int category : {1, 2}) {
+        for (const Note& n : kNotes) {
+          add.Bind(1, n.title ? QVariant(Q(n.title)) : QVariant());
+          add.Bind(2, n.body ? QVariant(Q(n.body)) : QVariant());
+          add.Bind(3, n.entered ? QVariant(Q(n.entered)) : QVariant());
+          add.Bind(4, QVariant(category));
+          add.Bind(5, QVariant(n.favorite));
+          add.Step();
+          add.Reset();
+        }
+      }
+    });
+    FDb = std::make_unique<TSqlDatabase>(FPath, kNotebookPassword, TSqlDatabase::OpenMode::MustExist);
+  }
+
+  // The entries the search page's statement gives, in its order: key, title, date and favourite.
+  std::vector<QVariantList> Statement(qint64 category, const QString& pattern) {
+    const QString jet = QStringLiteral(
+                            "select NoteID, Title, Entered, Favorite from notes where (Title like \"%1\" or "
+                            "Body like \"%1\") and Cat_id=%2 order by Title")
+                            .arg(QString(pattern).replace(u'"', QStringLiteral("\"\"")))
+                            .arg(category);
+    TSqlStatement st = FDb->Prepare(TranslateJetSql(jet));
+    std::vector<QVariantList> rows;
+    while (st.Step()) rows.push_back({st.Column(0), st.Column(1), st.Column(2), st.Column(3)});
+    return rows;
+  }
+
+  static std::optional<std::vector<QVariantList>> Rows(const std::optional<std::vector<TListedEntry>>& found) {
+    if (!found) return std::nullopt;
+    std::vector<QVariantList> rows;
+    for (const TListedEntry& e : *found) rows.push_back({QVariant(e.key), e.title, e.entered, e.favorite});
+    return rows;
+  }
+
+  // Every text of the table finds the same entries both ways.
+  void ExpectSameAsStatement(TSearchCopies& copies, qint64 category) {
+    for (const char* text : kTexts) {
+      const QString pattern = PatternOf(Q(text));
+      const std::optional<std::vector<QVariantList>> found = Rows(copies.Search(category, pattern));
+      ASSERT_TRUE(found) << "search for \"" << text << "\"";
+      EXPECT_EQ(*found, Statement(category, pattern)) << "search for \"" << text << "\"";
+    }
+  }
+
+  QTemporaryDir FDir;
+  QString FPath;
+  std::unique_ptr<TSqlDatabase> FDb;
+};
+
+TEST_F(SearchCopyTest, FindsWhatTheStatementFindsInItsOrder) {
+  TSearchCopies copies(*FDb, kNotebookPassword);
+  copies.Hold(1);
+  ASSERT_TRUE(copies.WaitUntilRead(1));
+  ExpectSameAsStatement(copies, 1);
+  // The table is not empty-handed: diacritics left out find, diacritics written do not.
+  EXPECT_EQ(copies.Search(1, PatternOf(QStringLiteral("sargarepa")))->size(), 2u);
+  EXPECT_EQ(copies.Search(1, PatternOf(Q("šargarepa")))->size(), 1u);
+  // An empty text finds every entry with a title or a body.
+  EXPECT_EQ(copies.Search(1, PatternOf(QString()))->size(), std::size(kNotes) - 1);
+}
+
+TEST_F(SearchCopyTest, AnswersOnlyForPlainTextsOfACategoryItHolds) {
+  TSearchCopies copies(*FDb, kNotebookPassword);
+  EXPECT_FALSE(copies.Search(1, PatternOf(QStringLiteral("a"))));  // not held
+  copies.Hold(1);
+  ASSERT_TRUE(copies.WaitUntilRead(1));
+  EXPECT_FALSE(copies.Search(2, PatternOf(QStringLiteral("a"))));
+  for (const char* pattern : {"a%", "%a", "%a_b%", "%[ab]%", "a", ""})
+    EXPECT_FALSE(copies.Search(1, Q(pattern))) << pattern;
+  copies.Release(1);
+  EXPECT_FALSE(copies.Search(1, PatternOf(QStringLiteral("a"))));
+}
+
+TEST_F(SearchCopyTest, FollowsThisConnectionsWrites) {
+  TSearchCopies copies(*FDb, kNotebookPassword);
+  copies.Hold(1);
+  ASSERT_TRUE(copies.WaitUntilRead(1));
+  const char* const writes[] = {
+      "INSERT INTO notes (Title, Body, Entered, Cat_id) VALUES ('Novi sargarepa', 'telo', '2024-05-01', 1)",
+      "UPDATE notes SET Title = 'Aaa prvi' WHERE Title = 'Žaba' AND Cat_id = 1",
+      "UPDATE notes SET Body = 'sada ćevap' WHERE Title = 'Kafe' AND Cat_id = 1",
+      "UPDATE notes SET Favorite = 1 WHERE Body = 'drugi' AND Cat_id = 1",
+      "DELETE FROM notes WHERE Title = 'sargarepa' AND Cat_id = 1",
+      "UPDATE notes SET Cat_id = 2 WHERE Title = 'ĆEVAPI' AND Cat_id = 1",
+      "UPDATE notes SET Cat_id = 1 WHERE Title = 'djordje' AND Cat_id = 2",
+  };
+  for (const char* sql : writes) {
+    FDb->Exec(Q(sql));
+    ExpectSameAsStatement(copies, 1);
+  }
+  // A write that is rolled back leaves the notebook, and the answers, as they were.
+  FDb->Exec(QStringLiteral("BEGIN"));
+  FDb->Exec(QStringLiteral("DELETE FROM notes WHERE Cat_id = 1 AND Title LIKE '%isti%'"));
+  FDb->Exec(QStringLiteral("ROLLBACK"));
+  ExpectSameAsStatement(copies, 1);
+}
+
+TEST_F(SearchCopyTest, AnotherConnectionsWriteMakesItReadAgain) {
+  TSearchCopies copies(*FDb, kNotebookPassword);
+  copies.Hold(1);
+  ASSERT_TRUE(copies.WaitUntilRead(1));
+  {
+    TSqlDatabase other(FPath, kNotebookPassword, TSqlDatabase::OpenMode::MustExist);
+    RegisterJetDialect(other.Handle());
+    other.Exec(Q("UPDATE notes SET Body = 'šargarepa drugde' WHERE Title = 'Kelvin' AND Cat_id = 1"));
+  }
+  EXPECT_FALSE(copies.Search(1, PatternOf(QStringLiteral("sargarepa"))));
+  ASSERT_TRUE(copies.WaitUntilRead(1));
+  ExpectSameAsStatement(copies, 1);
+}
+
+TEST_F(SearchCopyTest, ADeletedCategoryIsReadAgainEmpty) {
+  TSearchCopies copies(*FDb, kNotebookPassword);
+  copies.Hold(1);
+  ASSERT_TRUE(copies.WaitUntilRead(1));
+  FDb->Exec(QStringLiteral("DELETE FROM kategorije WHERE ID = 1"));
+  EXPECT_FALSE(copies.Search(1, PatternOf(QStringLiteral("a"))));
+  ASSERT_TRUE(copies.WaitUntilRead(1));
+  EXPECT_EQ(copies.Search(1, PatternOf(QString()))->size(), 0u);
+}
+
+TEST_F(SearchCopyTest, ACategoryTooLargeIsLeftToTheStatement) {
+  TSearchCopies copies(*FDb, kNotebookPassword, 256);
+  copies.Hold(1);
+  EXPECT_FALSE(copies.WaitUntilRead(1));
+  EXPECT_FALSE(copies.Search(1, PatternOf(QStringLiteral("a"))));
+  EXPECT_EQ(copies.Bytes(), 0u);
+}
+
+TEST_F(SearchCopyTest, ANotebookLockedWhileReadingIsTriedAgain) {
+  // Waits for the lock no longer than it takes to see it.
+  sqlite3_busy_timeout(FDb->Handle(), 1);
+  TSqlDatabase other(FPath, kNotebookPassword, TSqlDatabase::OpenMode::MustExist);
+  other.Exec(QStringLiteral("BEGIN EXCLUSIVE"));
+  TSearchCopies copies(*FDb, kNotebookPassword);
+  copies.Hold(1);
+  EXPECT_FALSE(copies.WaitUntilRead(1));
+  other.Exec(QStringLiteral("COMMIT"));
+  // The failed copy is begun again by the next search, which the statement answers.
+  EXPECT_FALSE(copies.Search(1, PatternOf(QStringLiteral("a"))));
+  ASSERT_TRUE(copies.WaitUntilRead(1));
+  ExpectSameAsStatement(copies, 1);
+}
+
+// Titles, bodies and texts from a few letters that differ only by case and diacritics: every way a text can nearly
+// match is tried, and both ways agree on each.
+TEST_F(SearchCopyTest, AgreesWithTheStatementOnRandomNearMisses) {
+  const QString letters = Q("cčćCĆsšŠzžŽdđĐa x");
+  std::mt19937 random(5);
+  const auto word = [&](int longest) {
+    QString w;
+    for (int n = int(random() % std::uint32_t(longest + 1)); n > 0; --n) w += letters[int(random() % letters.size())];
+    return w;
+  };
+  {
+    TSqlStatement add =
+        FDb->Prepare(QStringLiteral("INSERT INTO notes (Title, Body, Entered, Cat_id) VALUES (?, ?, NULL, 3)"));
+    FDb->Exec(QStringLiteral("INSERT INTO kategorije (ID, Category) VALUES (3, 'Slova')"));
+    for (int i = 0; i < 300; ++i) {
+      add.Bind(1, QVariant(word(8)));
+      add.Bind(2, QVariant(word(40)));
+      add.Step();
+      add.Reset();
+    }
+  }
+  TSearchCopies copies(*FDb, kNotebookPassword);
+  copies.Hold(3);
+  ASSERT_TRUE(copies.WaitUntilRead(3));
+  for (int i = 0; i < 300; ++i) {
+    QString text = word(5);
+    if (text.isEmpty()) text = QStringLiteral("c");
+    const QString pattern = PatternOf(text);
+    EXPECT_EQ(Rows(copies.Search(3, pattern)), Statement(3, pattern)) << "search for \"" << text.toStdString() << "\"";
+  }
+}
+
+// Long texts: a body of 10 MB is held and searched, and a search text of 10 MB finds what the statement finds.
+TEST_F(SearchCopyTest, LongBodiesAndLongTexts) {
+  const QString body = QString(10 << 20, u'x') + Q("šargarepa");
+  {
+    TSqlStatement add =
+        FDb->Prepare(QStringLiteral("INSERT INTO notes (Title, Body, Entered, Cat_id) VALUES ('Dugo', ?, NULL, 1)"));
+    add.Bind(1, QVariant(body));
+    add.Step();
+  }
+  TSearchCopies copies(*FDb, kNotebookPassword);
+  copies.Hold(1);
+  ASSERT_TRUE(copies.WaitUntilRead(1));
+  for (const QString& text : {QStringLiteral("xsargarepa"), QString(10 << 20, u'x')}) {
+    const QString pattern = PatternOf(text);
+    EXPECT_EQ(Rows(copies.Search(1, pattern)), Statement(1, pattern)) << "a text of " << text.size() << " characters";
+  }
+}
+
+}  // namespace
