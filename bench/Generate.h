@@ -21,6 +21,9 @@ struct TBenchNotebook {
 QStringList BenchCategoryNames(const TBenchNotebook& spec);
 inline const QString kCommonWord = QStringLiteral("kuća");
 inline const QString kMissingText = QStringLiteral("nema-ovoga-nigde");
+// Two words seldom side by side, typed without diacritics.
+inline const QString kRareText = QStringLiteral("sastanak museum");
+inline const QString kTwoLetters = QStringLiteral("ka");
 
 // Makes the notebook at `path` (which must not exist): entries of Serbian and
 // English words with č ć đ š ž in both cases, titles of 20 to 60 characters,

@@ -17,6 +17,7 @@
 #include "Kategorije.h"
 #include "Notebook.h"
 #include "NoviUnos.h"
+#include "SearchCopy.h"
 #include "Startup.h"
 #include "TestModalHost.h"
 #include "Unit1.h"
@@ -111,6 +112,11 @@ void Report() {
       Form1->DBNavigator2->BtnClick(nbLast);
       Form1->PageControl1->SetActivePage(Form1->TabSheet1);
       Form1->DBNavigator1->BtnClick(nbLast);
+      Settle();
+      // With the large category's copy in memory, and a search answered from it.
+      Form1->ADOConnection1->SearchCopies()->WaitUntilRead(Form1->DBEdit1->Text().toLongLong());
+      Form1->Edit1->SetText(kCommonWord);
+      Form1->Button1Click(Form1->Button1);
       Settle();
     });
     std::printf("rows %d %d\n", Form1->naslov->RecordCount(), Form1->ADOQuery1->RecordCount());
@@ -407,13 +413,46 @@ void TBench::MeasureWindows() {
       f->Button1Click(f->Button1);
     };
   };
-  if (TFigure* figure = Measure(
-          QStringLiteral("search the large category for a common word (\"%1\")").arg(kCommonWord), FRuns,
-          [f] { f->Edit1->SetText(QString()); }, search(kCommonWord)))
-    figure->note = QStringLiteral("%1 found").arg(f->naslov->RecordCount());
-  Measure(
-      QStringLiteral("search it for a text no entry holds"), FRuns, [f] { f->Edit1->SetText(QString()); },
-      search(kMissingText));
+  const qint64 large = f->DBEdit1->Text().toLongLong();
+  {
+    // The large category's copy in memory, read in the background from the
+    // moment it is chosen; the window does not wait for it.
+    Dispatch([&] { Choose(f->DBLookupComboBox1, FSmall); });
+    Settle();
+    QElapsedTimer t;
+    t.start();
+    Dispatch([&] { Choose(f->DBLookupComboBox1, FLarge); });
+    const bool read = f->ADOConnection1->SearchCopies()->WaitUntilRead(large);
+    TFigure ready{QStringLiteral("the large category's copy in memory ready, from choosing it"),
+                  static_cast<double>(t.nsecsElapsed()) / 1e6,
+                  std::nullopt,
+                  std::nullopt,
+                  kActionTargetMs,
+                  read ? QStringLiteral("in the background; %1 MB")
+                             .arg(double(f->ADOConnection1->SearchCopies()->Bytes()) / (1 << 20), 0, 'f', 1)
+                       : QStringLiteral("not made: the statement answers")};
+    ready.bound = true;
+    std::printf("  %-58s %9s ms\n", ready.action.toUtf8().constData(), Ms(ready.ours).toUtf8().constData());
+    FFigures.push_back(ready);
+  }
+  // Each search beside the shell running the statement the window would run without the copy.
+  const struct {
+    QString action;
+    QString text;
+  } searches[] = {
+      {QStringLiteral("search the large category for a common word (\"%1\")").arg(kCommonWord), kCommonWord},
+      {QStringLiteral("search it for a rare text (\"%1\")").arg(kRareText), kRareText},
+      {QStringLiteral("search it for a text no entry holds"), kMissingText},
+      {QStringLiteral("search it for a two-letter text (\"%1\")").arg(kTwoLetters), kTwoLetters},
+  };
+  for (const auto& s : searches) {
+    if (TFigure* figure = Measure(
+            s.action, FRuns, [f] { f->Edit1->SetText(QString()); }, search(s.text))) {
+      figure->note = QStringLiteral("%1 found").arg(f->naslov->RecordCount());
+      figure->shell.reset();
+      AddShell(*figure, {f->naslov->EngineSql()}, FRuns);
+    }
+  }
   TFigure* favourites = Measure(
       QStringLiteral("favourites of the large category"), FRuns,
       [&] {
@@ -598,7 +637,8 @@ void TBench::Print(const QString& markdown) const {
     md += QStringLiteral("| %1 | %2 | %3 | %4 | %5 | %6 | %7 |\n")
               .arg(f.action, Ms(f.ours), Ms(f.painting), Ms(f.shell), Ratio(f), Verdict(f), f.note.trimmed());
   md += QStringLiteral(
-            "\nPeak resident memory with both lists open on the large category (%1 rows): %2 MB "
+            "\nPeak resident memory with both lists open on the large category (%1 rows), its copy in memory and a "
+            "search done: %2 MB "
             "(target %3 MB): %4.\n")
             .arg(FPeakRows)
             .arg(FPeakKb / 1024.0, 0, 'f', 1)

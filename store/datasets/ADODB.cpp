@@ -170,6 +170,18 @@ void TADOConnection::Loaded() {
   }
 }
 
+void TADOConnection::LetGoUnshownLater() {
+  if (FLetGoQueued) return;
+  FLetGoQueued = true;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        FLetGoQueued = false;
+        if (FSearchCopies) FSearchCopies->LetGoUnheld();
+      },
+      Qt::QueuedConnection);
+}
+
 QString TADOConnection::ConnectionString() const {
   if (!Connected()) return FConnectionString;
   const auto items = ParseConnectionString(FConnectionString);
@@ -422,12 +434,14 @@ void TCustomADODataSet::InternalOpen(std::vector<TColumn>& columns, std::vector<
 bool TCustomADODataSet::TakeListedRows(std::vector<TListedEntry>& listed, qint64 category, const TColumnPlan& plan,
                                        std::vector<TColumn>& columns, std::vector<TRow>& rows) {
   // Where each of the dataset's columns comes from: what a list shows, or nothing for one read later.
-  enum Source { Later, Title, Entered, Category, Favorite };
+  enum Source { Later, Key, Title, Entered, Category, Favorite };
   std::vector<Source> sources;
   for (size_t i = 0; i < plan.names.size(); ++i) {
     const QString& name = plan.names[i];
     if (plan.deferred[i])
       sources.push_back(Later);
+    else if (name == QLatin1String("NoteID"))
+      sources.push_back(Key);
     else if (name == QLatin1String("Title"))
       sources.push_back(Title);
     else if (name == QLatin1String("Entered"))
@@ -452,6 +466,7 @@ bool TCustomADODataSet::TakeListedRows(std::vector<TListedEntry>& listed, qint64
       for (const Source source : sources) {
         switch (source) {
           case Later: row.values.emplace_back(); break;
+          case Key: row.values.emplace_back(e.key); break;
           case Title: row.values.push_back(std::move(e.title)); break;
           case Entered: row.values.push_back(std::move(e.entered)); break;
           case Category: row.values.emplace_back(category); break;
@@ -472,7 +487,10 @@ bool TCustomADODataSet::TakeListedRows(std::vector<TListedEntry>& listed, qint64
 void TCustomADODataSet::ShowCategory(std::optional<qint64> category) {
   TSearchCopies* copies = FConnection ? FConnection->SearchCopies() : nullptr;
   if (copies && category) copies->Hold(*category);
-  if (copies && FShownCategory) copies->Release(*FShownCategory);
+  if (copies && FShownCategory) {
+    copies->Release(*FShownCategory);
+    FConnection->LetGoUnshownLater();
+  }
   FShownCategory = copies ? category : std::nullopt;
 }
 

@@ -98,6 +98,10 @@ public:
   // made; the datasets then stay closed without a further message.
   bool FailedWhileLoading() const { return FFailedWhileLoading; }
 
+  // Lets go, once the present event is handled, of the copies no dataset
+  // shows any longer.
+  void LetGoUnshownLater();
+
   void RegisterDataSet(TCustomADODataSet* dataSet);
   void UnregisterDataSet(TCustomADODataSet* dataSet);
 
@@ -115,6 +119,7 @@ private:
   bool FFailedWhileLoading = false;
   std::unique_ptr<TSqlDatabase> FDatabase;
   std::unique_ptr<TSearchCopies> FSearchCopies;
+  bool FLetGoQueued = false;
   std::vector<TCustomADODataSet*> FDataSets;
 };
 

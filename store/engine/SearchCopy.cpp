@@ -510,10 +510,19 @@ void TSearchCopies::Hold(qint64 category) {
 
 void TSearchCopies::Release(qint64 category) {
   const auto known = FCopies.find(category);
-  if (known == FCopies.end() || --known->second->holds > 0) return;
-  std::unique_ptr<TCopy> copy = std::move(known->second);
-  FCopies.erase(known);
-  Forget(std::move(copy));
+  if (known != FCopies.end() && known->second->holds > 0) --known->second->holds;
+}
+
+void TSearchCopies::LetGoUnheld() {
+  for (auto it = FCopies.begin(); it != FCopies.end();) {
+    if (it->second->holds > 0) {
+      ++it;
+      continue;
+    }
+    Forget(std::move(it->second));
+    it = FCopies.erase(it);
+  }
+  JoinFinished();
 }
 
 TSearchCopies::TCopy* TSearchCopies::UpToDate(qint64 category) {

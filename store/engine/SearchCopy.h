@@ -140,9 +140,12 @@ public:
   TSearchCopies& operator=(const TSearchCopies&) = delete;
 
   // A list shows the category (held as many times as lists show it); the
-  // first hold starts reading its copy, the last release lets it go.
+  // first hold starts reading its copy. A copy no list holds any longer is
+  // kept, and answers, until LetGoUnheld: a list that runs another statement
+  // closes and opens again, and lets its category go only in between.
   void Hold(qint64 category);
   void Release(qint64 category);
+  void LetGoUnheld();
 
   // The category's entries whose title or body `pattern` (a LIKE pattern)
   // matches, in the lists' order; none when the copy cannot answer (not read

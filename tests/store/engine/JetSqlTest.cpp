@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -592,4 +593,44 @@ TEST(HasOwnOrder, Table) {
       {"select * from notes except select * from notes where Favorite=1", true},
   };
   for (const Case& c : cases) EXPECT_EQ(HasOwnOrder(QString::fromLatin1(c.sql)), c.own) << c.sql;
+}
+
+// The statements the lists run are read for the category they show; any other text shows none.
+TEST(JetSql, ReadsWhatTheListsStatementsShow) {
+  using Kind = TCategoryStatement::Kind;
+  struct Case {
+    const char* jet;
+    std::optional<Kind> kind;
+    qint64 category;
+    const char* pattern;
+  };
+  const Case cases[] = {
+      {"select * from notes where Cat_id=5 order by Title", Kind::List, 5, ""},
+      {"SELECT * FROM notes WHERE cat_id = 12 ORDER BY title", Kind::List, 12, ""},
+      {"select * from notes where Cat_id =7  and Favorite=1 order by Title", Kind::Favourites, 7, ""},
+      {"select * from notes where (Title like \"%a\"\"b%\" or Body like \"%a\"\"b%\") and Cat_id=3 order by Title",
+       Kind::Search, 3, "%a\"b%"},
+      {"select * from notes where (Title like \"%[%]%\" or Body like \"%[%]%\") and Cat_id=3 order by Title",
+       Kind::Search, 3, "%[%]%"},
+      {"select * from notes where (Title like \"%%\" or Body like \"%%\") and Cat_id=3 order by Title", Kind::Search, 3,
+       "%%"},
+      // Not the lists' statements.
+      {"select * from notes where (Title like \"%a%\" or Body like \"%b%\") and Cat_id=3 order by Title", {}, 0, ""},
+      {"select * from notes where Cat_id=5 order by Title desc", {}, 0, ""},
+      {"select * from notes where Cat_id=5 and Favorite=0 order by Title", {}, 0, ""},
+      {"select * from notes where Cat_id=-5 order by Title", {}, 0, ""},
+      {"select * from notes where Cat_id=5 or 1=1 order by Title", {}, 0, ""},
+      {"select Title from notes where Cat_id=5 order by Title", {}, 0, ""},
+      {"select * from kategorije", {}, 0, ""},
+      {"select * from notes where (Title like \"%a", {}, 0, ""},
+      {"", {}, 0, ""},
+  };
+  for (const Case& c : cases) {
+    const std::optional<TCategoryStatement> read = ReadCategoryStatement(Q(c.jet));
+    ASSERT_EQ(read.has_value(), c.kind.has_value()) << c.jet;
+    if (!read) continue;
+    EXPECT_EQ(read->kind, *c.kind) << c.jet;
+    EXPECT_EQ(read->category, c.category) << c.jet;
+    if (read->kind == Kind::Search) EXPECT_EQ(U8(read->pattern), c.pattern) << c.jet;
+  }
 }

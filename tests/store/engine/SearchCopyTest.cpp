@@ -141,6 +141,10 @@ TEST_F(SearchCopyTest, AnswersOnlyForPlainTextsOfACategoryItHolds) {
   for (const char* pattern : {"a%", "%a", "%a_b%", "%[ab]%", "a", ""})
     EXPECT_FALSE(copies.Search(1, Q(pattern))) << pattern;
   copies.Release(1);
+  EXPECT_TRUE(copies.Search(1, PatternOf(QStringLiteral("a")))) << "kept until let go";
+  copies.Hold(1);
+  copies.Release(1);
+  copies.LetGoUnheld();
   EXPECT_FALSE(copies.Search(1, PatternOf(QStringLiteral("a"))));
 }
 
