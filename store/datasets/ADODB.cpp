@@ -173,13 +173,12 @@ void TADOConnection::Loaded() {
 void TADOConnection::LetGoUnshownLater() {
   if (FLetGoQueued) return;
   FLetGoQueued = true;
-  QMetaObject::invokeMethod(
-      this,
-      [this] {
-        FLetGoQueued = false;
-        if (FSearchCopies) FSearchCopies->LetGoUnheld();
-      },
-      Qt::QueuedConnection);
+  QMetaObject::invokeMethod(this, "LetGoUnshown", Qt::QueuedConnection);
+}
+
+void TADOConnection::LetGoUnshown() {
+  FLetGoQueued = false;
+  if (FSearchCopies) FSearchCopies->LetGoUnheld();
 }
 
 QString TADOConnection::ConnectionString() const {

@@ -109,6 +109,7 @@ protected:
   void Loaded() override;
 
 private:
+  Q_INVOKABLE void LetGoUnshown();
   QString FConnectionString;
   QString FProvider;
   QString FDefaultDatabase;

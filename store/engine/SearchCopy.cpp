@@ -31,6 +31,7 @@ constexpr char kFieldEnd = char(0xFF);
 // read again whole, in the background.
 constexpr std::size_t kMostRereads = 500;
 constexpr int kReaderBusyMs = 250;
+constexpr int kReaderCacheKiB = 512;
 
 const char* const kOrderSql =
     "SELECT NoteID FROM notes WHERE Cat_id = ? ORDER BY Title COLLATE SERBIAN, Entered, "
@@ -462,6 +463,8 @@ void TSearchCopies::Start(qint64 category) {
       // A notebook another program keeps locked fails the copy soon; the
       // statement answers meanwhile.
       sqlite3_busy_timeout(db.Handle(), kReaderBusyMs);
+      // Each page is read once: a cache would only hold memory.
+      db.Exec(QStringLiteral("PRAGMA cache_size = -%1").arg(kReaderCacheKiB));
       text = TCategoryText::Read(db, category, maxBytes, copy.stop);
     } catch (...) {
       // The statement answers; the copy is tried again at the next search.

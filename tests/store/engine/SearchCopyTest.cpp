@@ -128,6 +128,11 @@ TEST_F(SearchCopyTest, FindsWhatTheStatementFindsInItsOrder) {
   // The table is not empty-handed: diacritics left out find, diacritics written do not.
   EXPECT_EQ(copies.Search(1, PatternOf(QStringLiteral("sargarepa")))->size(), 2u);
   EXPECT_EQ(copies.Search(1, PatternOf(Q("šargarepa")))->size(), 1u);
+  // Halves of surrogate pairs alone, as a pasted text may hold them, find what the statement finds.
+  for (const QString& text : {QString(QChar(0xD800)), u'a' + QString(QChar(0xDC00)) + u'b'}) {
+    const QString pattern = PatternOf(text);
+    EXPECT_EQ(Rows(copies.Search(1, pattern)), Statement(1, pattern));
+  }
   // An empty text finds every entry with a title or a body.
   EXPECT_EQ(copies.Search(1, PatternOf(QString()))->size(), std::size(kNotes) - 1);
 }
