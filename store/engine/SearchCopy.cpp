@@ -164,8 +164,11 @@ std::unique_ptr<TCategoryText> TCategoryText::Read(TSqlDatabase& db, qint64 cate
 }
 
 std::size_t TCategoryText::Bytes() const {
-  return FText->Size() + FRuns.capacity() * sizeof(FRuns[0]) + FEntries.capacity() * sizeof(Entry) +
-         FIndexOfKey.capacity() * sizeof(FIndexOfKey[0]) + FTitles.capacity() + FOrder.capacity() * sizeof(int) +
+  std::size_t titles = 0;
+  for (const Entry& e : FEntries)
+    if (!e.titleNull) titles += sizeof(QArrayData) + sizeof(char16_t) * std::size_t(e.title.capacity() + 1);
+  return FText->Size() + FRuns.capacity() * sizeof(FRuns[0]) + FEntries.capacity() * sizeof(Entry) + titles +
+         FIndexOfKey.capacity() * sizeof(FIndexOfKey[0]) + FOrder.capacity() * sizeof(int) +
          std::size_t(FDates.size()) * (sizeof(QString) + 64);
 }
 
@@ -189,8 +192,7 @@ bool TCategoryText::Put(qint64 key, const TSqlStatement& row, int first) {
   // they are.
   const QByteArrayView titleBytes = row.ColumnUtf8(title);
   if ((!row.IsNull(title) && !row.IsText(title)) || (!row.IsNull(body) && !row.IsText(body)) ||
-      (!row.IsNull(entered) && !row.IsText(entered)) || !row.IsInteger(favorite) ||
-      titleBytes.size() > std::numeric_limits<std::uint16_t>::max())
+      (!row.IsNull(entered) && !row.IsText(entered)) || !row.IsInteger(favorite))
     return false;
   const QByteArrayView bodyBytes = row.ColumnUtf8(body);
   // Three bytes of folded text for each byte read are the most a character takes (a broken byte reads as U+FFFD);
@@ -202,15 +204,15 @@ bool TCategoryText::Put(qint64 key, const TSqlStatement& row, int first) {
     Leave(FEntries[std::size_t(index)]);
   } else {
     index = int(FEntries.size());
-    FEntries.push_back({key, kNone, kNone, kNone, 0, false, false});
+    FEntries.push_back({key, QString(), kNone, kNone, true, false, false});
     const auto at = std::lower_bound(FIndexOfKey.begin(), FIndexOfKey.end(), std::make_pair(key, 0),
                                      [](const auto& a, const auto& b) { return a.first < b.first; });
     FIndexOfKey.insert(at, {key, index});
   }
   Entry& e = FEntries[std::size_t(index)];
-  e.title = row.IsNull(title) ? kNone : std::uint32_t(FTitles.size());
-  e.titleSize = std::uint16_t(titleBytes.size());
-  FTitles.append(titleBytes.data(), std::size_t(titleBytes.size()));
+  // Decoded once, as a statement's column gives it; every list shows it shared.
+  e.titleNull = row.IsNull(title);
+  e.title = e.titleNull ? QString() : TextOfEngine(titleBytes);
   e.entered = kNone;
   if (!row.IsNull(entered)) {
     const QString date = TextOfEngine(row.ColumnUtf8(entered));
@@ -287,19 +289,20 @@ bool TCategoryText::Reorder(TSqlDatabase& db) {
   return true;
 }
 
-std::pair<int, std::size_t> TCategoryText::RunAt(std::size_t at) const {
-  const auto next = std::upper_bound(FRuns.begin(), FRuns.end(), at,
-                                     [](std::size_t a, const std::pair<std::uint32_t, int>& r) { return a < r.first; });
-  return {std::prev(next)->second, next == FRuns.end() ? FText->Size() : next->first};
+std::pair<int, std::size_t> TCategoryText::RunAt(std::size_t at, std::size_t& run) const {
+  // Matches are found left to right: the run is looked for from the last one on.
+  while (run + 1 < FRuns.size() && FRuns[run + 1].first <= at) ++run;
+  return {FRuns[run].second, run + 1 < FRuns.size() ? FRuns[run + 1].first : FText->Size()};
 }
 
 void TCategoryText::MarkExact(const std::string& needle, std::vector<char>& found) const {
   const char* const text = FText->Data();
   const std::size_t size = FText->Size();
+  std::size_t run = 0;
   for (std::size_t from = 0; from < size;) {
     const void* hit = ::memmem(text + from, size - from, needle.data(), needle.size());
     if (!hit) break;
-    const auto [entry, runEnd] = RunAt(std::size_t(static_cast<const char*>(hit) - text));
+    const auto [entry, runEnd] = RunAt(std::size_t(static_cast<const char*>(hit) - text), run);
     if (entry >= 0) found[std::size_t(entry)] = 1;
     from = runEnd;
   }
@@ -316,12 +319,13 @@ void TCategoryText::MarkAnchored(const std::string& needle, const std::vector<bo
     }
     return true;
   };
+  std::size_t run = 0;
   for (std::size_t from = anchor; from < size;) {
     const void* hit = ::memmem(text + from, size - from, needle.data() + anchor, anchorSize);
     if (!hit) break;
     const std::size_t at = std::size_t(static_cast<const char*>(hit) - text);
     const std::size_t start = at - anchor;
-    const auto [entry, runEnd] = RunAt(at);
+    const auto [entry, runEnd] = RunAt(at, run);
     // The field ends before the whole needle could: 0xFF fits no letter.
     if (entry < 0 || found[std::size_t(entry)]) {
       from = runEnd + anchor;
@@ -335,8 +339,7 @@ void TCategoryText::MarkAnchored(const std::string& needle, const std::vector<bo
 }
 
 TListedEntry TCategoryText::Listed(const Entry& e) const {
-  return {e.key,
-          e.title == kNone ? QVariant() : QVariant(TextOfEngine(QByteArrayView(FTitles.data() + e.title, e.titleSize))),
+  return {e.key, e.titleNull ? QVariant() : QVariant(e.title),
           e.entered == kNone ? QVariant() : QVariant(FDates[e.entered]), QVariant(qint64(e.favorite ? 1 : 0))};
 }
 
@@ -381,6 +384,7 @@ std::optional<std::vector<TListedEntry>> TCategoryText::Find(const TPlainSearch&
     }
   }
   std::vector<TListedEntry> entries;
+  entries.reserve(std::size_t(std::count(found.begin(), found.end(), 1)));
   for (const int i : FOrder)
     if (found[std::size_t(i)]) entries.push_back(Listed(FEntries[std::size_t(i)]));
   return entries;

@@ -81,10 +81,10 @@ private:
   static constexpr std::uint32_t kNone = 0xFFFFFFFF;
   struct Entry {
     qint64 key;
+    QString title;
     std::uint32_t run;      // its run of the text, or kNone
-    std::uint32_t title;    // where its title's bytes start in FTitles, or kNone for null
     std::uint32_t entered;  // its date in FDates, or kNone for null
-    std::uint16_t titleSize;
+    bool titleNull;
     bool favorite;
     bool found;  // whether it has a title or a body: the empty search finds it
   };
@@ -106,8 +106,9 @@ private:
   // `anchor` of `anchorSize` bytes.
   void MarkAnchored(const std::string& needle, const std::vector<bool>& loose, std::size_t anchor,
                     std::size_t anchorSize, std::vector<char>& found) const;
-  // The entry whose run holds the byte at `at`, and where that run ends.
-  std::pair<int, std::size_t> RunAt(std::size_t at) const;
+  // The entry whose run holds the byte at `at`, and where that run ends; `run`
+  // is where to start looking, and becomes the run found.
+  std::pair<int, std::size_t> RunAt(std::size_t at, std::size_t& run) const;
   TListedEntry Listed(const Entry& e) const;
 
   qint64 FCategory;
@@ -123,7 +124,6 @@ private:
   std::size_t FUnused = 0;
   std::vector<Entry> FEntries;
   std::vector<std::pair<qint64, int>> FIndexOfKey;  // by key
-  std::string FTitles;                              // the titles as the engine holds them
   std::vector<QString> FDates;                      // each date once
   QHash<QString, std::uint32_t> FDateIndex;
   std::vector<int> FOrder;  // entries in the lists' order
