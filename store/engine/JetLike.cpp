@@ -129,12 +129,11 @@ public:
   }
 
   // The search for a text anywhere this pattern is, if it is one.
-  std::optional<TPlainSearch> PlainSearch() const {
+  std::optional<std::u32string> PlainSearch() const {
     if (matchesNothing_ || !leadingRun_) return std::nullopt;
-    if (segments_.empty()) return TPlainSearch{};
+    if (segments_.empty()) return std::u32string();
     if (!IsPlainSearch()) return std::nullopt;
-    const Segment& s = segments_.front();
-    return TPlainSearch{s.folded, s.plain, s.diacritics};
+    return segments_.front().folded;
   }
 
   // A plain search without letters with diacritics, for which a text can be read once, as it stands.
@@ -356,7 +355,7 @@ void DeletePattern(void* p) { delete static_cast<LikePattern*>(p); }
 
 }  // namespace
 
-std::optional<TPlainSearch> PlainSearchOf(const QString& pattern) {
+std::optional<std::u32string> PlainSearchOf(const QString& pattern) {
   return LikePattern(CodePoints(pattern), std::nullopt).PlainSearch();
 }
 

@@ -117,19 +117,33 @@ inline char32_t Fold(char32_t c) {
   return QChar::toCaseFolded(c);
 }
 
-// Serbian is often typed without its diacritics: the letter a folded č, ć,
-// š, ž or đ is typed as when they are left out (c, c, s, z, d); every other
-// character is itself.
+// Serbian is often typed without its diacritics: each of its letters with
+// one, folded, and the plain letter it is typed as when they are left out.
+struct TDiacriticLetter {
+  char32_t letter;
+  char32_t plain;
+};
+inline constexpr std::array<TDiacriticLetter, 5> kDiacriticLetters{{
+    {0x010D, U'c'},  // č
+    {0x0107, U'c'},  // ć
+    {0x0161, U's'},  // š
+    {0x017E, U'z'},  // ž
+    {0x0111, U'd'},  // đ
+}};
+
+// The place of a folded letter in kDiacriticLetters, or -1.
+inline int DiacriticIndex(char32_t folded) {
+  if (folded < 0x0107 || folded > 0x017E) return -1;
+  for (std::size_t i = 0; i < kDiacriticLetters.size(); ++i)
+    if (kDiacriticLetters[i].letter == folded) return int(i);
+  return -1;
+}
+
+// A folded character as typed without its diacritic: the plain letter of one
+// of kDiacriticLetters, and every other character itself.
 inline char32_t Plain(char32_t folded) {
-  switch (folded) {
-    case 0x010D:  // č
-    case 0x0107:  // ć
-      return U'c';
-    case 0x0161: return U's';  // š
-    case 0x017E: return U'z';  // ž
-    case 0x0111: return U'd';  // đ
-    default: return folded;
-  }
+  const int i = DiacriticIndex(folded);
+  return i < 0 ? folded : kDiacriticLetters[std::size_t(i)].plain;
 }
 
 // Whether a folded letter of a search text finds a folded character of the
@@ -143,15 +157,10 @@ inline bool Finds(char32_t search, char32_t text) { return search == text || Pla
 // for c): 0 when there are none, -1 when they begin with different bytes.
 const std::array<int, 0x80>& LeadBytesFoldingTo();
 
-// A LIKE pattern that looks for a text anywhere: "%text%" with plain text, or
-// % alone, which finds every text. The text's letters folded, the same
-// without their diacritics, and where a letter with a diacritic stands.
-struct TPlainSearch {
-  std::u32string folded;
-  std::u32string plain;
-  std::vector<std::size_t> diacritics;
-};
-std::optional<TPlainSearch> PlainSearchOf(const QString& pattern);
+// The text a LIKE pattern looks for anywhere, folded, when it is such a
+// search: "%text%" with plain text, or % alone, which finds every text (an
+// empty one).
+std::optional<std::u32string> PlainSearchOf(const QString& pattern);
 
 // The collation SERBIAN and the like function, as the engine calls them.
 int SerbianCollation(void*, int sizeA, const void* a, int sizeB, const void* b);

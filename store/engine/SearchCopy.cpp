@@ -8,6 +8,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <array>
 #include <condition_variable>
 #include <cstring>
 #include <limits>
@@ -15,8 +16,6 @@
 #include <string_view>
 #include <thread>
 #include <utility>
-
-using JetText::TPlainSearch;
 
 namespace {
 
@@ -93,17 +92,18 @@ private:
 
 namespace {
 
+// The bytes the letters with Serbian diacritics stand as in the text, one each
+// from this one on, in the order of the dialect's list of them; below 0xFF,
+// which ends a field.
+constexpr unsigned char kFirstDiacriticByte = 0xF8;
+static_assert(kFirstDiacriticByte + JetText::kDiacriticLetters.size() <= 0xFF);
+
 // The byte a folded letter with a Serbian diacritic stands as in the text, or
 // 0 for any other character.
+
 char DiacriticByte(char32_t folded) {
-  switch (folded) {
-    case 0x010D: return char(0xF8);  // č
-    case 0x0107: return char(0xF9);  // ć
-    case 0x0161: return char(0xFA);  // š
-    case 0x017E: return char(0xFB);  // ž
-    case 0x0111: return char(0xFC);  // đ
-    default: return 0;
-  }
+  const int i = JetText::DiacriticIndex(folded);
+  return i < 0 ? char(0) : char(kFirstDiacriticByte + i);
 }
 
 void AppendFoldedChar(std::string& out, char32_t folded) {
@@ -116,13 +116,17 @@ void AppendFoldedChar(std::string& out, char32_t folded) {
 // The letters a letter typed without its diacritic finds: itself and the
 // bytes its letters with diacritics stand as. Empty for any other byte.
 std::string_view LooseClass(char letter) {
-  switch (letter) {
-    case 'c': return "c\xF8\xF9";
-    case 's': return "s\xFA";
-    case 'z': return "z\xFB";
-    case 'd': return "d\xFC";
-    default: return {};
-  }
+  static const auto classes = [] {
+    std::array<std::string, 0x80> c;
+    for (std::size_t i = 0; i < JetText::kDiacriticLetters.size(); ++i) {
+      std::string& letters = c[JetText::kDiacriticLetters[i].plain];
+      if (letters.empty()) letters += char(JetText::kDiacriticLetters[i].plain);
+      letters += char(kFirstDiacriticByte + i);
+    }
+    return c;
+  }();
+  const auto byte = static_cast<unsigned char>(letter);
+  return byte < 0x80 ? std::string_view(classes[byte]) : std::string_view();
 }
 
 // A search of only such letters is looked for in each of its spellings, up to
@@ -343,13 +347,13 @@ TListedEntry TCategoryText::Listed(const Entry& e) const {
           e.entered == kNone ? QVariant() : QVariant(FDates[e.entered]), QVariant(qint64(e.favorite ? 1 : 0))};
 }
 
-std::optional<std::vector<TListedEntry>> TCategoryText::Find(const TPlainSearch& search) const {
+std::optional<std::vector<TListedEntry>> TCategoryText::Find(const std::u32string& folded) const {
   std::vector<char> found(FEntries.size(), 0);
-  if (search.folded.empty()) {
+  if (folded.empty()) {
     for (std::size_t i = 0; i < FEntries.size(); ++i) found[i] = FEntries[i].found ? 1 : 0;
   } else {
     std::string needle;
-    for (const char32_t c : search.folded) AppendFoldedChar(needle, c);
+    for (const char32_t c : folded) AppendFoldedChar(needle, c);
     std::vector<bool> loose(needle.size());
     std::size_t spellings = 1;
     // The longest run of letters that find only themselves leads the search.
@@ -580,7 +584,7 @@ TSearchCopies::TCopy* TSearchCopies::UpToDate(qint64 category) {
 }
 
 std::optional<std::vector<TListedEntry>> TSearchCopies::Search(qint64 category, const QString& pattern) {
-  const std::optional<TPlainSearch> search = JetText::PlainSearchOf(pattern);
+  const std::optional<std::u32string> search = JetText::PlainSearchOf(pattern);
   if (!search) return std::nullopt;
   TCopy* copy = UpToDate(category);
   if (!copy) return std::nullopt;

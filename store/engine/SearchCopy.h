@@ -30,10 +30,6 @@
 #include <utility>
 #include <vector>
 
-namespace JetText {
-struct TPlainSearch;
-}
-
 // An entry as a list shows it: all but its body, each value as the engine
 // gives it.
 struct TListedEntry {
@@ -61,10 +57,10 @@ public:
   // The entries in the lists' order.
   std::size_t Count() const { return FOrder.size(); }
 
-  // The entries whose title or body the search finds, in the lists' order;
-  // none for a search of only letters a diacritic may be left out of, in
-  // too many ways to look for each.
-  std::optional<std::vector<TListedEntry>> Find(const JetText::TPlainSearch& search) const;
+  // The entries whose title or body hold `folded` (a search's folded text),
+  // in the lists' order; none for a search of only letters a diacritic may be
+  // left out of, in too many ways to look for each.
+  std::optional<std::vector<TListedEntry>> Find(const std::u32string& folded) const;
 
   // Reads an entry again by its key, through the statement RereadSql gives:
   // it changed, came or went. False when the copy would grow too large.
