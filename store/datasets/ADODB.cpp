@@ -321,6 +321,10 @@ struct TCustomADODataSet::TColumnPlan {
   int key = -1;
   std::vector<int> at;
 
+  // Every column stands as it is in the one table, so a row can be read again by its key.
+  bool asStored = false;
+
+  bool Rereadable() const { return keyColumn >= 0 && asStored; }
   // A row of a keyset cursor is its key alone until it is read.
   bool KeysOnly() const { return anyDeferred && std::find(deferred.begin(), deferred.end(), false) == deferred.end(); }
   // The select list that reads the key, then each column, or an empty
@@ -359,6 +363,7 @@ TCustomADODataSet::TColumnPlan TCustomADODataSet::PlanColumns(TSqlStatement& all
     for (size_t i = 0; i < plan.map.size(); ++i)
       asStored =
           asStored && SameText(all.ColumnTable(plan.map[i]), table) && all.ColumnOrigin(plan.map[i]) == plan.names[i];
+    plan.asStored = asStored;
     for (size_t i = 0; asStored && i < plan.map.size(); ++i) {
       plan.deferred[i] = FCursorType != ctStatic || FieldTypeOf(plan.declTypes[i]) == ftMemo;
       plan.anyDeferred = plan.anyDeferred || plan.deferred[i];
@@ -405,12 +410,12 @@ void TCustomADODataSet::InternalOpen(std::vector<TColumn>& columns, std::vector<
   TColumnPlan plan = PlanColumns(all, query.table);
   // A search of a category whose copy is in memory is answered from it, with the rows the statement would give.
   const std::optional<TCategoryStatement> shown = ReadCategoryStatement(jet);
-  std::optional<std::vector<TListedEntry>> listed;
-  if (shown && shown->kind == TCategoryStatement::Kind::Search && plan.keyColumn >= 0 && FConnection->SearchCopies())
-    listed = FConnection->SearchCopies()->Search(shown->category, shown->pattern);
-  if (!listed || !TakeListedRows(*listed, shown->category, plan, columns, rows)) {
-    columns.clear();
-    rows.clear();
+  std::optional<std::vector<qint64>> found;
+  if (shown && shown->kind == TCategoryStatement::Kind::Search && plan.Rereadable() && FConnection->SearchCopies())
+    found = FConnection->SearchCopies()->Search(shown->category, shown->pattern);
+  if (found) {
+    TakeKeys(*found, plan, columns, rows);
+  } else {
     std::optional<TSqlStatement> narrowed;
     if (plan.anyDeferred) narrowed.emplace(db.Prepare(query.WithSelectList(plan.NarrowedList(query.table))));
     ReadRows(narrowed ? *narrowed : all, plan, columns, rows);
@@ -423,64 +428,23 @@ void TCustomADODataSet::InternalOpen(std::vector<TColumn>& columns, std::vector<
   // failed one leaves an open dataset as it was.
   FColumnNames = plan.names;
   FUpdateTable = plan.keyColumn >= 0 ? query.table : QString();
-  FFetchColumns.clear();
+  for (TFetch& fetch : FFetch) {
+    fetch.columns.clear();
+    fetch.statement.reset();
+  }
   for (size_t i = 0; i < plan.deferred.size(); ++i)
-    if (plan.deferred[i]) FFetchColumns.push_back(static_cast<int>(i));
-  FFetch.reset();
+    if (plan.deferred[i]) FFetch[columns[i].type == ftMemo ? 1 : 0].columns.push_back(static_cast<int>(i));
   ShowCategory(shown ? std::optional<qint64>(shown->category) : std::nullopt);
 }
 
-bool TCustomADODataSet::TakeListedRows(std::vector<TListedEntry>& listed, qint64 category, const TColumnPlan& plan,
-                                       std::vector<TColumn>& columns, std::vector<TRow>& rows) {
-  // Where each of the dataset's columns comes from: what a list shows, or nothing for one read later.
-  enum Source { Later, Key, Title, Entered, Category, Favorite };
-  std::vector<Source> sources;
-  for (size_t i = 0; i < plan.names.size(); ++i) {
-    const QString& name = plan.names[i];
-    if (plan.deferred[i])
-      sources.push_back(Later);
-    else if (name == QLatin1String("NoteID"))
-      sources.push_back(Key);
-    else if (name == QLatin1String("Title"))
-      sources.push_back(Title);
-    else if (name == QLatin1String("Entered"))
-      sources.push_back(Entered);
-    else if (name == QLatin1String("Cat_id"))
-      sources.push_back(Category);
-    else if (name == QLatin1String("Favorite"))
-      sources.push_back(Favorite);
-    else
-      return false;
-  }
-  const bool keysOnly = plan.KeysOnly();
-  for (size_t i = 0; i < plan.map.size(); ++i)
-    columns.push_back({plan.names[i], FieldTypeOf(plan.declTypes[i]), plan.deferred[i]});
-  rows.reserve(listed.size());
-  for (TListedEntry& e : listed) {
-    TRow row;
-    row.key = e.key;
-    row.partial = plan.anyDeferred;
-    if (!keysOnly) {
-      row.values.reserve(sources.size());
-      for (const Source source : sources) {
-        switch (source) {
-          case Later: row.values.emplace_back(); break;
-          case Key: row.values.emplace_back(e.key); break;
-          case Title: row.values.push_back(std::move(e.title)); break;
-          case Entered: row.values.push_back(std::move(e.entered)); break;
-          case Category: row.values.emplace_back(category); break;
-          case Favorite: row.values.push_back(std::move(e.favorite)); break;
-        }
-      }
-    }
-    rows.push_back(std::move(row));
-  }
-  // Typed as the statement's rows are: by the declared types, and a column whose declared type says nothing by the
-  // first row's value.
-  if (!keysOnly && !rows.empty())
-    for (size_t i = 0; i < plan.map.size(); ++i)
-      columns[i].type = FieldTypeOf(plan.declTypes[i], rows.front().values[i]);
-  return true;
+void TCustomADODataSet::TakeKeys(const std::vector<qint64>& keys, TColumnPlan& plan, std::vector<TColumn>& columns,
+                                 std::vector<TRow>& rows) {
+  // Forty thousand rows found are forty thousand keys; the few a list shows are read when it shows them.
+  plan.deferred.assign(plan.map.size(), true);
+  plan.anyDeferred = true;
+  for (size_t i = 0; i < plan.map.size(); ++i) columns.push_back({plan.names[i], FieldTypeOf(plan.declTypes[i]), true});
+  rows.reserve(keys.size());
+  for (const qint64 key : keys) rows.push_back(TRow{key, {}, true});
 }
 
 void TCustomADODataSet::ShowCategory(std::optional<qint64> category) {
@@ -493,26 +457,28 @@ void TCustomADODataSet::ShowCategory(std::optional<qint64> category) {
   FShownCategory = copies ? category : std::nullopt;
 }
 
-void TCustomADODataSet::InternalFetch(TRow& row) const {
-  if (FFetchColumns.empty() || !FConnection || !FConnection->Connected()) return;
-  if (!FFetch) {
+void TCustomADODataSet::InternalFetch(TRow& row, bool memos) const {
+  row.values.resize(FColumnNames.size());
+  TFetch& fetch = FFetch[memos ? 1 : 0];
+  if (fetch.columns.empty() || !FConnection || !FConnection->Connected()) return;
+  if (!fetch.statement) {
     QStringList names;
-    for (int i : FFetchColumns) names << QuoteName(FColumnNames[static_cast<size_t>(i)]);
-    FFetch.emplace(
+    for (int i : fetch.columns) names << QuoteName(FColumnNames[static_cast<size_t>(i)]);
+    fetch.statement.emplace(
         FConnection->Database().Prepare(QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?")
                                             .arg(names.join(QStringLiteral(", ")), QuoteName(FUpdateTable))));
   }
-  row.values.resize(FColumnNames.size());
-  FFetch->Bind(1, QVariant(row.key));
-  if (FFetch->Step())
-    for (size_t k = 0; k < FFetchColumns.size(); ++k)
-      row.values[static_cast<size_t>(FFetchColumns[k])] = FFetch->Column(static_cast<int>(k));
+  TSqlStatement& st = *fetch.statement;
+  st.Bind(1, QVariant(row.key));
+  if (st.Step())
+    for (size_t k = 0; k < fetch.columns.size(); ++k)
+      row.values[static_cast<size_t>(fetch.columns[k])] = st.Column(static_cast<int>(k));
   // Done with at once, so that no read stays open on the file.
-  FFetch->Reset();
+  st.Reset();
 }
 
 void TCustomADODataSet::InternalClose() {
-  FFetch.reset();
+  for (TFetch& fetch : FFetch) fetch.statement.reset();
   // Closed to open again at once (Requery): the category is still shown.
   if (!Reopening()) ShowCategory(std::nullopt);
 }

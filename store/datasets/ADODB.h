@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QString>
 
+#include <array>
 #include <functional>
 #include <map>
 #include <memory>
@@ -47,7 +48,6 @@ std::map<QString, QString> ParseConnectionString(const QString& text);
 
 class TCustomADODataSet;
 class TSearchCopies;
-struct TListedEntry;
 
 // The connection to the notebook: the file named by "Data Source" (taken
 // against the working directory; \ and / both separate folders), unlocked
@@ -161,7 +161,7 @@ protected:
   void InternalOpen(std::vector<TColumn>& columns, std::vector<TRow>& rows) override;
   void InternalPost(TRow& row, bool inserting, const std::vector<bool>& changed) override;
   void InternalDelete(const TRow& row) override;
-  void InternalFetch(TRow& row) const override;
+  void InternalFetch(TRow& row, bool memos) const override;
   void InternalClose() override;
   void Loaded() override;
   void Notification(TComponent* component, TOperation operation) override;
@@ -173,10 +173,10 @@ private:
   TColumnPlan PlanColumns(TSqlStatement& all, const QString& table) const;
   static void ReadRows(TSqlStatement& st, const TColumnPlan& plan, std::vector<TColumn>& columns,
                        std::vector<TRow>& rows);
-  // The rows of a search the copy of its category answered; false when the
-  // dataset's columns are not the ones a list shows.
-  static bool TakeListedRows(std::vector<TListedEntry>& listed, qint64 category, const TColumnPlan& plan,
-                             std::vector<TColumn>& columns, std::vector<TRow>& rows);
+  // The rows of a search the copy of its category answered, by their keys:
+  // every value is read when the row is shown.
+  static void TakeKeys(const std::vector<qint64>& keys, TColumnPlan& plan, std::vector<TColumn>& columns,
+                       std::vector<TRow>& rows);
   // Holds the copy of the category the rows show, and lets go of the one
   // shown before.
   void ShowCategory(std::optional<qint64> category);
@@ -190,8 +190,12 @@ private:
   std::vector<QString> FColumnNames;
   // The columns read only when asked for, and the statement that reads them
   // by key (made on first use, let go when the dataset closes).
-  std::vector<int> FFetchColumns;
-  mutable std::optional<TSqlStatement> FFetch;
+  // How the deferred values are read by a row's key: the short ones, then the memos.
+  struct TFetch {
+    std::vector<int> columns;
+    std::optional<TSqlStatement> statement;
+  };
+  mutable std::array<TFetch, 2> FFetch;
   std::optional<qint64> FShownCategory;
 };
 

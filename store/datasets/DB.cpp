@@ -182,8 +182,9 @@ void TDataSet::SetActive(bool active) {
     FFields.clear();
     for (size_t i = 0; i < columns.size(); ++i)
       FFields.push_back(std::make_unique<TField>(this, columns[i].name, columns[i].type, static_cast<int>(i)));
-    FDeferred.clear();
-    for (const TColumn& c : columns) FDeferred.push_back(c.deferred);
+    FDeferredMemo.clear();
+    for (const TColumn& c : columns) FDeferredMemo.push_back(c.deferred && c.type == ftMemo);
+    FDeferredMemos = std::find(FDeferredMemo.begin(), FDeferredMemo.end(), true) != FDeferredMemo.end();
     FCompleted.reset();
     FRows = std::move(rows);
     FState = dsBrowse;
@@ -195,7 +196,8 @@ void TDataSet::SetActive(bool active) {
     InternalClose();
     FRows.clear();
     FFields.clear();
-    FDeferred.clear();
+    FDeferredMemo.clear();
+    FDeferredMemos = false;
     FCompleted.reset();
     FCurrent = -1;
     FBof = FEof = true;
@@ -383,16 +385,25 @@ QVariant TDataSet::RowValue(int row, int field) const {
   if (field < 0 || field >= FieldCount()) RaiseListIndexError(field);
   const auto i = static_cast<size_t>(field);
   if (row == FCurrent && FState == dsEdit) return FEditRow.values[i];
-  const TRow& r = FRows[static_cast<size_t>(row)];
-  return r.partial && FDeferred[i] ? CompleteRow(row).values[i] : r.values[i];
+  const TRow& r = ShortValues(row);
+  return r.partial && FDeferredMemo[i] ? CompleteRow(row).values[i] : r.values[i];
+}
+
+const TDataSet::TRow& TDataSet::ShortValues(int row) const {
+  TRow& r = FRows[static_cast<size_t>(row)];
+  if (r.partial && r.values.empty() && !FFields.empty()) {
+    InternalFetch(r, false);
+    r.partial = FDeferredMemos;
+  }
+  return r;
 }
 
 const TDataSet::TRow& TDataSet::CompleteRow(int row) const {
-  const TRow& r = FRows[static_cast<size_t>(row)];
+  const TRow& r = ShortValues(row);
   if (!r.partial) return r;
   if (FCompleted && FCompleted->key == r.key) return *FCompleted;
   TRow completed = r;
-  InternalFetch(completed);
+  InternalFetch(completed, true);
   completed.partial = false;
   FCompleted = std::move(completed);
   return *FCompleted;

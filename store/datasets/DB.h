@@ -181,9 +181,10 @@ protected:
   // Values of deferred columns may be left out of the rows (marked partial),
   // to be read when they are asked for.
   virtual void InternalOpen(std::vector<TColumn>& columns, std::vector<TRow>& rows) = 0;
-  // Reads the deferred values of a partial row by its key and completes it.
-  // A row that is no longer there keeps them empty.
-  virtual void InternalFetch(TRow&) const {}
+  // Reads deferred values of a partial row by its key: those of its memo
+  // columns, or those of its other columns (a row of only its key gets a value
+  // for every column). A row that is no longer there keeps them empty.
+  virtual void InternalFetch(TRow&, bool /*memos*/) const {}
   // Writes a new or changed row (a changed row with only `changed` columns
   // differing); may complete the row with what the database assigned.
   virtual void InternalPost(TRow& row, bool inserting, const std::vector<bool>& changed) = 0;
@@ -207,6 +208,9 @@ private:
   // Row `row` with every value read: the row itself, or a completed copy of
   // a partial one (the last one completed is kept).
   const TRow& CompleteRow(int row) const;
+  // Row `row` with the values of all but its memo columns, read in place
+  // when it held only its key: a list of many rows reads the few it shows.
+  const TRow& ShortValues(int row) const;
 
   // Rows Requery has read, taken by the next opening instead of reading.
   struct TPrefetch {
@@ -216,7 +220,8 @@ private:
   std::unique_ptr<TPrefetch> FPrefetched;
   TDataSetState FState = dsInactive;
   std::vector<std::unique_ptr<TField>> FFields;
-  std::vector<TRow> FRows;
+  // Rows of only their key get their short values when they are first shown.
+  mutable std::vector<TRow> FRows;
   int FCurrent = -1;
   bool FEof = true;
   bool FBof = true;
@@ -224,7 +229,10 @@ private:
   std::vector<bool> FChanged;
   int FInsertAt = -1;
   std::vector<TDataSource*> FSources;
-  std::vector<bool> FDeferred;
+  // A memo column read only when its value is asked for (the other deferred
+  // columns are read with the row's short values).
+  std::vector<bool> FDeferredMemo;
+  bool FDeferredMemos = false;  // any of them
   // The partial row completed last, by its key: what the controls of the
   // current row read over and over.
   mutable std::optional<TRow> FCompleted;

@@ -6,14 +6,19 @@
 
 #include <sqlite3.h>
 #include <sys/mman.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <algorithm>
 #include <array>
 #include <condition_variable>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <mutex>
 #include <string_view>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -31,6 +36,8 @@ constexpr char kFieldEnd = char(0xFF);
 constexpr std::size_t kMostRereads = 500;
 constexpr int kReaderBusyMs = 250;
 constexpr int kReaderCacheKiB = 512;
+// A text of this size or more is searched in two halves at once.
+constexpr std::size_t kSplitBytes = std::size_t(4) << 20;
 
 const char* const kOrderSql =
     "SELECT NoteID FROM notes WHERE Cat_id = ? ORDER BY Title COLLATE SERBIAN, Entered, "
@@ -52,6 +59,34 @@ void AppendUtf8(std::string& out, char32_t c) {
     out += char(0x80 | ((c >> 6) & 0x3F));
     out += char(0x80 | (c & 0x3F));
   }
+}
+
+// Where `needle` first stands in text[from, size), or npos. Sixteen places are
+// tried at once by the needle's first and last byte, and only where both stand
+// are the bytes between compared: a short needle of common letters is found
+// at about the speed of a long one.
+std::size_t FindBytes(const char* text, std::size_t size, std::size_t from, std::string_view needle) {
+  const std::size_t n = needle.size();
+  std::size_t at = from;
+#if defined(__SSE2__)
+  if (n >= 2) {
+    const __m128i first = _mm_set1_epi8(needle.front());
+    const __m128i last = _mm_set1_epi8(needle.back());
+    for (; at + n - 1 + 16 <= size; at += 16) {
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at + n - 1));
+      auto mask = unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, last))));
+      for (; mask != 0; mask &= mask - 1) {
+        const std::size_t candidate = at + std::size_t(__builtin_ctz(mask));
+        if (std::memcmp(text + candidate + 1, needle.data() + 1, n - 2) == 0) return candidate;
+      }
+    }
+  }
+#endif
+  // What is left at the end, or all of it where there are no such instructions.
+  if (at >= size) return std::string_view::npos;
+  const void* hit = ::memmem(text + at, size - at, needle.data(), n);
+  return hit ? std::size_t(static_cast<const char*>(hit) - text) : std::string_view::npos;
 }
 
 }  // namespace
@@ -145,11 +180,10 @@ std::unique_ptr<TCategoryText> TCategoryText::Read(TSqlDatabase& db, qint64 cate
   std::unique_ptr<TCategoryText> text(new TCategoryText(category, maxBytes));
   // By key, through the narrow index of the category's entries: each step
   // starts where the one before ended.
-  TSqlStatement st = db.Prepare(
-      QStringLiteral(
-          "SELECT NoteID, Title, Body, Entered, Favorite FROM notes WHERE Cat_id = ? AND NoteID > ? ORDER BY "
-          "NoteID LIMIT %1")
-          .arg(kEntriesPerStep));
+  TSqlStatement st =
+      db.Prepare(QStringLiteral("SELECT NoteID, Title, Body FROM notes WHERE Cat_id = ? AND NoteID > ? ORDER BY "
+                                "NoteID LIMIT %1")
+                     .arg(kEntriesPerStep));
   qint64 last = std::numeric_limits<qint64>::min();
   for (int read = kEntriesPerStep; read == kEntriesPerStep;) {
     read = 0;
@@ -168,12 +202,8 @@ std::unique_ptr<TCategoryText> TCategoryText::Read(TSqlDatabase& db, qint64 cate
 }
 
 std::size_t TCategoryText::Bytes() const {
-  std::size_t titles = 0;
-  for (const Entry& e : FEntries)
-    if (!e.titleNull) titles += sizeof(QArrayData) + sizeof(char16_t) * std::size_t(e.title.capacity() + 1);
-  return FText->Size() + FRuns.capacity() * sizeof(FRuns[0]) + FEntries.capacity() * sizeof(Entry) + titles +
-         FIndexOfKey.capacity() * sizeof(FIndexOfKey[0]) + FOrder.capacity() * sizeof(int) +
-         std::size_t(FDates.size()) * (sizeof(QString) + 64);
+  return FText->Size() + FRuns.capacity() * sizeof(FRuns[0]) + FEntries.capacity() * sizeof(Entry) +
+         FIndexOfKey.capacity() * sizeof(FIndexOfKey[0]) + FOrder.capacity() * sizeof(int);
 }
 
 bool TCategoryText::AppendFolded(QByteArrayView utf8, std::string& out) {
@@ -191,13 +221,11 @@ int TCategoryText::IndexOf(qint64 key) const {
 }
 
 bool TCategoryText::Put(qint64 key, const TSqlStatement& row, int first) {
-  const int title = first, body = first + 1, entered = first + 2, favorite = first + 3;
-  // Values of other kinds than the notebook keeps (an old file's) are left to the statement, which gives them as
-  // they are.
+  const int title = first, body = first + 1;
+  // Values of other kinds than the notebook keeps (an old file's) are left to the statement, which matches them as
+  // it does.
   const QByteArrayView titleBytes = row.ColumnUtf8(title);
-  if ((!row.IsNull(title) && !row.IsText(title)) || (!row.IsNull(body) && !row.IsText(body)) ||
-      (!row.IsNull(entered) && !row.IsText(entered)) || !row.IsInteger(favorite))
-    return false;
+  if ((!row.IsNull(title) && !row.IsText(title)) || (!row.IsNull(body) && !row.IsText(body))) return false;
   const QByteArrayView bodyBytes = row.ColumnUtf8(body);
   // Three bytes of folded text for each byte read are the most a character takes (a broken byte reads as U+FFFD);
   // the room left is checked before anything is written.
@@ -208,28 +236,12 @@ bool TCategoryText::Put(qint64 key, const TSqlStatement& row, int first) {
     Leave(FEntries[std::size_t(index)]);
   } else {
     index = int(FEntries.size());
-    FEntries.push_back({key, QString(), kNone, kNone, true, false, false});
+    FEntries.push_back({key, kNone, false});
     const auto at = std::lower_bound(FIndexOfKey.begin(), FIndexOfKey.end(), std::make_pair(key, 0),
                                      [](const auto& a, const auto& b) { return a.first < b.first; });
     FIndexOfKey.insert(at, {key, index});
   }
   Entry& e = FEntries[std::size_t(index)];
-  // Decoded once, as a statement's column gives it; every list shows it shared.
-  e.titleNull = row.IsNull(title);
-  e.title = e.titleNull ? QString() : TextOfEngine(titleBytes);
-  e.entered = kNone;
-  if (!row.IsNull(entered)) {
-    const QString date = TextOfEngine(row.ColumnUtf8(entered));
-    const auto known = FDateIndex.constFind(date);
-    if (known != FDateIndex.constEnd()) {
-      e.entered = *known;
-    } else {
-      e.entered = std::uint32_t(FDates.size());
-      FDates.push_back(date);
-      FDateIndex.insert(date, e.entered);
-    }
-  }
-  e.favorite = row.ColumnInt64(favorite) != 0;
   e.found = !row.IsNull(title) || !row.IsNull(body);
   e.run = std::uint32_t(FRuns.size());
   FRuns.emplace_back(std::uint32_t(FText->Size()), index);
@@ -265,9 +277,7 @@ bool TCategoryText::Compact(std::size_t room) {
   return true;
 }
 
-QString TCategoryText::RereadSql() {
-  return QStringLiteral("SELECT Cat_id, Title, Body, Entered, Favorite FROM notes WHERE NoteID = ?");
-}
+QString TCategoryText::RereadSql() { return QStringLiteral("SELECT Cat_id, Title, Body FROM notes WHERE NoteID = ?"); }
 
 bool TCategoryText::Reread(TSqlStatement& reread, qint64 key) {
   reread.Bind(1, QVariant(key));
@@ -299,23 +309,23 @@ std::pair<int, std::size_t> TCategoryText::RunAt(std::size_t at, std::size_t& ru
   return {FRuns[run].second, run + 1 < FRuns.size() ? FRuns[run + 1].first : FText->Size()};
 }
 
-void TCategoryText::MarkExact(const std::string& needle, std::vector<char>& found) const {
+void TCategoryText::MarkExact(const std::string& needle, const TSpan& span, std::vector<char>& found) const {
   const char* const text = FText->Data();
-  const std::size_t size = FText->Size();
-  std::size_t run = 0;
-  for (std::size_t from = 0; from < size;) {
-    const void* hit = ::memmem(text + from, size - from, needle.data(), needle.size());
-    if (!hit) break;
-    const auto [entry, runEnd] = RunAt(std::size_t(static_cast<const char*>(hit) - text), run);
+  const std::size_t size = span.end;
+  std::size_t run = span.run;
+  for (std::size_t from = span.begin; from < size;) {
+    const std::size_t at = FindBytes(text, size, from, needle);
+    if (at == std::string_view::npos) break;
+    const auto [entry, runEnd] = RunAt(at, run);
     if (entry >= 0) found[std::size_t(entry)] = 1;
     from = runEnd;
   }
 }
 
 void TCategoryText::MarkAnchored(const std::string& needle, const std::vector<bool>& loose, std::size_t anchor,
-                                 std::size_t anchorSize, std::vector<char>& found) const {
+                                 std::size_t anchorSize, const TSpan& span, std::vector<char>& found) const {
   const char* const text = FText->Data();
-  const std::size_t size = FText->Size();
+  const std::size_t size = span.end;
   const auto fits = [&](std::size_t start) {
     for (std::size_t k = 0; k < needle.size(); ++k) {
       const char c = text[start + k];
@@ -323,11 +333,10 @@ void TCategoryText::MarkAnchored(const std::string& needle, const std::vector<bo
     }
     return true;
   };
-  std::size_t run = 0;
-  for (std::size_t from = anchor; from < size;) {
-    const void* hit = ::memmem(text + from, size - from, needle.data() + anchor, anchorSize);
-    if (!hit) break;
-    const std::size_t at = std::size_t(static_cast<const char*>(hit) - text);
+  std::size_t run = span.run;
+  for (std::size_t from = span.begin + anchor; from < size;) {
+    const std::size_t at = FindBytes(text, size, from, std::string_view(needle).substr(anchor, anchorSize));
+    if (at == std::string_view::npos) break;
     const std::size_t start = at - anchor;
     const auto [entry, runEnd] = RunAt(at, run);
     // The field ends before the whole needle could: 0xFF fits no letter.
@@ -342,12 +351,29 @@ void TCategoryText::MarkAnchored(const std::string& needle, const std::vector<bo
   }
 }
 
-TListedEntry TCategoryText::Listed(const Entry& e) const {
-  return {e.key, e.titleNull ? QVariant() : QVariant(e.title),
-          e.entered == kNone ? QVariant() : QVariant(FDates[e.entered]), QVariant(qint64(e.favorite ? 1 : 0))};
+void TCategoryText::InSpans(const std::function<void(const TSpan&)>& mark) const {
+  const std::size_t size = FText->Size();
+  if (size < kSplitBytes || FRuns.size() < 2) return mark(TSpan{0, 0, size});
+  // Split where a run begins, near the middle.
+  const auto middle = std::lower_bound(FRuns.begin(), FRuns.end(), std::make_pair(std::uint32_t(size / 2), 0),
+                                       [](const auto& a, const auto& b) { return a.first < b.first; });
+  const std::size_t run = std::size_t(middle - FRuns.begin());
+  if (run == 0 || run >= FRuns.size()) return mark(TSpan{0, 0, size});
+  const TSpan first{0, 0, FRuns[run].first}, second{run, FRuns[run].first, size};
+  std::thread other;
+  try {
+    other = std::thread([&] { mark(second); });
+  } catch (const std::system_error&) {
+    // No thread to be had: one after the other.
+    mark(first);
+    mark(second);
+    return;
+  }
+  mark(first);
+  other.join();
 }
 
-std::optional<std::vector<TListedEntry>> TCategoryText::Find(const std::u32string& folded) const {
+std::optional<std::vector<qint64>> TCategoryText::Find(const std::u32string& folded) const {
   std::vector<char> found(FEntries.size(), 0);
   if (folded.empty()) {
     for (std::size_t i = 0; i < FEntries.size(); ++i) found[i] = FEntries[i].found ? 1 : 0;
@@ -369,9 +395,9 @@ std::optional<std::vector<TListedEntry>> TCategoryText::Find(const std::u32strin
       }
     }
     if (spellings == 1) {
-      MarkExact(needle, found);
+      InSpans([&](const TSpan& span) { MarkExact(needle, span, found); });
     } else if (anchorSize > 0) {
-      MarkAnchored(needle, loose, anchor, anchorSize, found);
+      InSpans([&](const TSpan& span) { MarkAnchored(needle, loose, anchor, anchorSize, span, found); });
     } else if (spellings <= kMostSpellings) {
       // Nothing but such letters ("cd"): each spelling looked for on its own.
       for (std::size_t n = 0; n < spellings; ++n) {
@@ -381,17 +407,17 @@ std::optional<std::vector<TListedEntry>> TCategoryText::Find(const std::u32strin
           spelling[k] = letters[rest % letters.size()];
           rest /= letters.size();
         }
-        MarkExact(spelling, found);
+        InSpans([&](const TSpan& span) { MarkExact(spelling, span, found); });
       }
     } else {
       return std::nullopt;
     }
   }
-  std::vector<TListedEntry> entries;
-  entries.reserve(std::size_t(std::count(found.begin(), found.end(), 1)));
+  std::vector<qint64> keys;
+  keys.reserve(std::size_t(std::count(found.begin(), found.end(), 1)));
   for (const int i : FOrder)
-    if (found[std::size_t(i)]) entries.push_back(Listed(FEntries[std::size_t(i)]));
-  return entries;
+    if (found[std::size_t(i)]) keys.push_back(FEntries[std::size_t(i)].key);
+  return keys;
 }
 
 // ---------------------------------------------------------------- TSearchCopies
@@ -583,7 +609,7 @@ TSearchCopies::TCopy* TSearchCopies::UpToDate(qint64 category) {
   return copy;
 }
 
-std::optional<std::vector<TListedEntry>> TSearchCopies::Search(qint64 category, const QString& pattern) {
+std::optional<std::vector<qint64>> TSearchCopies::Search(qint64 category, const QString& pattern) {
   const std::optional<std::u32string> search = JetText::PlainSearchOf(pattern);
   if (!search) return std::nullopt;
   TCopy* copy = UpToDate(category);

@@ -14,13 +14,13 @@
 
 #include "Sqlite.h"
 
-#include <QHash>
 #include <QString>
 #include <QVariant>
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -29,15 +29,6 @@
 #include <unordered_set>
 #include <utility>
 #include <vector>
-
-// An entry as a list shows it: all but its body, each value as the engine
-// gives it.
-struct TListedEntry {
-  qint64 key;
-  QVariant title;
-  QVariant entered;
-  QVariant favorite;
-};
 
 // One category's copy.
 class TCategoryText {
@@ -60,7 +51,7 @@ public:
   // The entries whose title or body hold `folded` (a search's folded text),
   // in the lists' order; none for a search of only letters a diacritic may be
   // left out of, in too many ways to look for each.
-  std::optional<std::vector<TListedEntry>> Find(const std::u32string& folded) const;
+  std::optional<std::vector<qint64>> Find(const std::u32string& folded) const;
 
   // Reads an entry again by its key, through the statement RereadSql gives:
   // it changed, came or went. False when the copy would grow too large.
@@ -77,12 +68,8 @@ private:
   static constexpr std::uint32_t kNone = 0xFFFFFFFF;
   struct Entry {
     qint64 key;
-    QString title;
-    std::uint32_t run;      // its run of the text, or kNone
-    std::uint32_t entered;  // its date in FDates, or kNone for null
-    bool titleNull;
-    bool favorite;
-    bool found;  // whether it has a title or a body: the empty search finds it
+    std::uint32_t run;  // its run of the text, or kNone
+    bool found;         // whether it has a title or a body: the empty search finds it
   };
 
   TCategoryText(qint64 category, std::size_t maxBytes);
@@ -95,17 +82,23 @@ private:
   // Writes the text again without what is no longer used, with `room` to
   // spare; false when there is not that much room.
   bool Compact(std::size_t room);
+  // A part of the text: from the byte `begin`, where run `run` starts, to the
+  // byte `end`, where a run starts or the text ends.
+  struct TSpan {
+    std::size_t run, begin, end;
+  };
+  // Calls `mark` on the whole text, or on its two halves at once.
+  void InSpans(const std::function<void(const TSpan&)>& mark) const;
   // Marks the entries where `needle` stands exactly.
-  void MarkExact(const std::string& needle, std::vector<char>& found) const;
+  void MarkExact(const std::string& needle, const TSpan& span, std::vector<char>& found) const;
   // Marks the entries where the needle stands, its letters at `loose` taking
   // the letters with diacritics too, found by the run of exact letters from
   // `anchor` of `anchorSize` bytes.
   void MarkAnchored(const std::string& needle, const std::vector<bool>& loose, std::size_t anchor,
-                    std::size_t anchorSize, std::vector<char>& found) const;
+                    std::size_t anchorSize, const TSpan& span, std::vector<char>& found) const;
   // The entry whose run holds the byte at `at`, and where that run ends; `run`
   // is where to start looking, and becomes the run found.
   std::pair<int, std::size_t> RunAt(std::size_t at, std::size_t& run) const;
-  TListedEntry Listed(const Entry& e) const;
 
   qint64 FCategory;
   std::size_t FMaxBytes;
@@ -120,9 +113,7 @@ private:
   std::size_t FUnused = 0;
   std::vector<Entry> FEntries;
   std::vector<std::pair<qint64, int>> FIndexOfKey;  // by key
-  std::vector<QString> FDates;                      // each date once
-  QHash<QString, std::uint32_t> FDateIndex;
-  std::vector<int> FOrder;  // entries in the lists' order
+  std::vector<int> FOrder;                          // entries in the lists' order
 };
 
 // The copies of the categories shown on one connection.
@@ -147,7 +138,7 @@ public:
   // matches, in the lists' order; none when the copy cannot answer (not read
   // yet, stale, too large, failed, or the pattern is not a search for a
   // plain text), and the statement must.
-  std::optional<std::vector<TListedEntry>> Search(qint64 category, const QString& pattern);
+  std::optional<std::vector<qint64>> Search(qint64 category, const QString& pattern);
 
   // Waits until the category's copy is read or has failed; true when it is
   // ready. For tests and the benchmark.

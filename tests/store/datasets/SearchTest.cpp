@@ -35,22 +35,32 @@ std::vector<QStringList> Shown(TDataSet* list) {
   return rows;
 }
 
-// Whether the connection ran a statement with LIKE: the copy did not answer.
-class LikeStatements {
+// The statements the connection ran.
+class Statements {
 public:
-  explicit LikeStatements(TADOConnection* connection) : db(connection->Database().Handle()) {
-    sqlite3_trace_v2(db, SQLITE_TRACE_STMT, &LikeStatements::Traced, this);
+  explicit Statements(TADOConnection* connection) : db(connection->Database().Handle()) {
+    sqlite3_trace_v2(db, SQLITE_TRACE_STMT, &Statements::Traced, this);
   }
-  ~LikeStatements() { sqlite3_trace_v2(db, 0, nullptr, nullptr); }
-  bool Take() { return std::exchange(seen, false); }
+  ~Statements() { sqlite3_trace_v2(db, 0, nullptr, nullptr); }
+  QStringList Take() { return std::exchange(seen, {}); }
 
 private:
   static int Traced(unsigned, void* self, void*, void* sql) {
-    if (std::strstr(static_cast<const char*>(sql), " like ")) static_cast<LikeStatements*>(self)->seen = true;
+    static_cast<Statements*>(self)->seen << QString::fromUtf8(static_cast<const char*>(sql));
     return 0;
   }
   sqlite3* db;
-  bool seen = false;
+  QStringList seen;
+};
+
+// Whether the connection ran a statement with LIKE: the copy did not answer.
+class LikeStatements {
+public:
+  explicit LikeStatements(TADOConnection* connection) : statements(connection) {}
+  bool Take() { return !statements.Take().filter(QStringLiteral(" like ")).isEmpty(); }
+
+private:
+  Statements statements;
 };
 
 const char* const kTexts[] = {"",  "sargarepa", "šargarepa", "cevap", "ĆEVAP",     "dorde", "isti",
@@ -149,6 +159,36 @@ TEST_F(SearchTest, AnotherProgramsWriteIsSeen) {
   EXPECT_EQ(list->RecordCount(), 3);
   ASSERT_TRUE(connection->SearchCopies()->WaitUntilRead(category));
   ExpectEveryTextAsTheStatement();
+}
+
+TEST_F(SearchTest, RowsFoundInMemoryAreReadWhenShown) {
+  Run(list, SearchText(category, QStringLiteral("isti")));
+  const std::vector<QStringList> expected = Shown(list);
+  ASSERT_EQ(expected.size(), 3u);
+  Statements statements(connection);
+  Run(list, SearchText(category, QStringLiteral("isti")));
+  EXPECT_EQ(statements.Take().filter(QStringLiteral("rowid")), QStringList()) << "no row read yet";
+  // A list shows a row's title: the row's short values are read, not its body; a second look reads nothing.
+  EXPECT_EQ(list->FieldByName(QStringLiteral("Title"))->AsStringAt(1), expected[1][0]);
+  EXPECT_EQ(list->FieldByName(QStringLiteral("Favorite"))->AsStringAt(1), expected[1][4]);
+  QStringList read = statements.Take();
+  ASSERT_EQ(read.size(), 1);
+  EXPECT_FALSE(read.front().contains(QStringLiteral("Body"))) << read.front().toStdString();
+  // The reading pane shows the current row's body.
+  EXPECT_EQ(list->FieldByName(QStringLiteral("Body"))->AsString(), expected[0][1]);
+  read = statements.Take();
+  ASSERT_EQ(read.size(), 2) << "the current row's title, then its body";
+  EXPECT_TRUE(read.back().contains(QStringLiteral("Body")));
+  // A row another program deleted before it was shown shows nothing; the rows read stay as they were.
+  {
+    TSqlDatabase another(File(), kNotebookPassword, TSqlDatabase::OpenMode::MustExist);
+    TSqlStatement del = another.Prepare(QStringLiteral("DELETE FROM notes WHERE Title = ? AND Body = ?"));
+    del.Bind(1, QVariant(expected[2][0]));
+    del.Bind(2, QVariant(expected[2][1]));
+    del.Step();
+  }
+  EXPECT_EQ(list->FieldByName(QStringLiteral("Title"))->AsStringAt(2), QString());
+  EXPECT_EQ(list->FieldByName(QStringLiteral("Title"))->AsStringAt(1), expected[1][0]);
 }
 
 TEST_F(SearchTest, ACategoryNoListShowsIsLetGo) {

@@ -85,31 +85,24 @@ protected:
     FDb = std::make_unique<TSqlDatabase>(FPath, kNotebookPassword, TSqlDatabase::OpenMode::MustExist);
   }
 
-  // The entries the search page's statement gives, in its order: key, title, date and favourite.
-  std::vector<QVariantList> Statement(qint64 category, const QString& pattern) {
+  // The entries the search page's statement gives, in its order, by their keys.
+  std::vector<qint64> Statement(qint64 category, const QString& pattern) {
     const QString jet = QStringLiteral(
-                            "select NoteID, Title, Entered, Favorite from notes where (Title like \"%1\" or "
+                            "select NoteID from notes where (Title like \"%1\" or "
                             "Body like \"%1\") and Cat_id=%2 order by Title")
                             .arg(QString(pattern).replace(u'"', QStringLiteral("\"\"")))
                             .arg(category);
     TSqlStatement st = FDb->Prepare(TranslateJetSql(jet));
-    std::vector<QVariantList> rows;
-    while (st.Step()) rows.push_back({st.Column(0), st.Column(1), st.Column(2), st.Column(3)});
-    return rows;
-  }
-
-  static std::optional<std::vector<QVariantList>> Rows(const std::optional<std::vector<TListedEntry>>& found) {
-    if (!found) return std::nullopt;
-    std::vector<QVariantList> rows;
-    for (const TListedEntry& e : *found) rows.push_back({QVariant(e.key), e.title, e.entered, e.favorite});
-    return rows;
+    std::vector<qint64> keys;
+    while (st.Step()) keys.push_back(st.ColumnInt64(0));
+    return keys;
   }
 
   // Every text of the table finds the same entries both ways.
   void ExpectSameAsStatement(TSearchCopies& copies, qint64 category) {
     for (const char* text : kTexts) {
       const QString pattern = PatternOf(Q(text));
-      const std::optional<std::vector<QVariantList>> found = Rows(copies.Search(category, pattern));
+      const std::optional<std::vector<qint64>> found = copies.Search(category, pattern);
       ASSERT_TRUE(found) << "search for \"" << text << "\"";
       EXPECT_EQ(*found, Statement(category, pattern)) << "search for \"" << text << "\"";
     }
@@ -131,7 +124,7 @@ TEST_F(SearchCopyTest, FindsWhatTheStatementFindsInItsOrder) {
   // Halves of surrogate pairs alone, as a pasted text may hold them, find what the statement finds.
   for (const QString& text : {QString(QChar(0xD800)), u'a' + QString(QChar(0xDC00)) + u'b'}) {
     const QString pattern = PatternOf(text);
-    EXPECT_EQ(Rows(copies.Search(1, pattern)), Statement(1, pattern));
+    EXPECT_EQ(copies.Search(1, pattern), Statement(1, pattern));
   }
   // An empty text finds every entry with a title or a body.
   EXPECT_EQ(copies.Search(1, PatternOf(QString()))->size(), std::size(kNotes) - 1);
@@ -252,7 +245,7 @@ TEST_F(SearchCopyTest, AgreesWithTheStatementOnRandomNearMisses) {
     QString text = word(5);
     if (text.isEmpty()) text = QStringLiteral("c");
     const QString pattern = PatternOf(text);
-    EXPECT_EQ(Rows(copies.Search(3, pattern)), Statement(3, pattern)) << "search for \"" << text.toStdString() << "\"";
+    EXPECT_EQ(copies.Search(3, pattern), Statement(3, pattern)) << "search for \"" << text.toStdString() << "\"";
   }
 }
 
@@ -270,7 +263,36 @@ TEST_F(SearchCopyTest, LongBodiesAndLongTexts) {
   ASSERT_TRUE(copies.WaitUntilRead(1));
   for (const QString& text : {QStringLiteral("xsargarepa"), QString(10 << 20, u'x')}) {
     const QString pattern = PatternOf(text);
-    EXPECT_EQ(Rows(copies.Search(1, pattern)), Statement(1, pattern)) << "a text of " << text.size() << " characters";
+    EXPECT_EQ(copies.Search(1, pattern), Statement(1, pattern)) << "a text of " << text.size() << " characters";
+  }
+}
+
+// A copy of several megabytes is searched in two halves at once: what either half finds, and only that, is found,
+// on both sides of where it is split.
+TEST_F(SearchCopyTest, ALargeCopyFindsInBothHalves) {
+  const QString filler = QStringLiteral("abcdefgh ").repeated(7000);
+  {
+    TSqlStatement add =
+        FDb->Prepare(QStringLiteral("INSERT INTO notes (Title, Body, Entered, Cat_id) VALUES (?, ?, NULL, 4)"));
+    FDb->Exec(QStringLiteral("INSERT INTO kategorije (ID, Category) VALUES (4, 'Velika')"));
+    for (int i = 0; i < 80; ++i) {
+      QString body = filler;
+      if (i % 3 == 0) body += Q(" šargarepa");
+      if (i % 5 == 0) body.prepend(QStringLiteral("cevapi "));
+      if (i % 7 == 0) body.insert(body.size() / 2, Q("ĐAK"));
+      add.Bind(1, QVariant(QStringLiteral("Naslov %1").arg(i)));
+      add.Bind(2, QVariant(body));
+      add.Step();
+      add.Reset();
+    }
+  }
+  TSearchCopies copies(*FDb, kNotebookPassword);
+  copies.Hold(4);
+  ASSERT_TRUE(copies.WaitUntilRead(4));
+  ASSERT_GT(copies.Bytes(), std::size_t(4) << 20);
+  for (const char* text : {"sargarepa", "šargarepa", "cevapi", "ćevapi", "dak", "đak", "naslov 4", "h abc", "nema"}) {
+    const QString pattern = PatternOf(Q(text));
+    EXPECT_EQ(copies.Search(4, pattern), Statement(4, pattern)) << "search for \"" << text << "\"";
   }
 }
 
