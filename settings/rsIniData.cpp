@@ -1,5 +1,6 @@
 #include "rsIniData.h"
 
+#include "PrivateFile.h"
 #include "rsCodePage.h"
 
 #include <QCoreApplication>
@@ -463,7 +464,7 @@ void TrsStreamData::SaveData(TrsStorage& storage) {
   const auto fail = [&](const QString& why) {
     throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(QDir::toNativeSeparators(path), why));
   };
-  if (!file.open(QIODevice::WriteOnly)) fail(file.errorString());
+  if (!OpenPrivately(file)) fail(file.errorString());
   // Written straight to the file: Qt reports a write that stops part-way, as
   // on a full disk, as "Unknown error", and cancelling replaces even that with
   // its own text; the system's error says why.

@@ -1,10 +1,12 @@
 // A backup: a consistent copy of the notebook's file, made while the program
 // may go on saving into it.
 #include "Exchange.h"
+#include "Passphrase.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QScopeGuard>
 
 #include <sqlite3.h>
@@ -119,7 +121,7 @@ bool SameFile(const QString& a, const QString& b) {
          sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
-TNotebookCounts BackupNotebook(const QString& path, const QString& dest, const QString& password) {
+TNotebookCounts BackupNotebook(const QString& path, const QString& dest, const TNotebookKey& password) {
   const QString target = QFileInfo(dest).absoluteFilePath();
   TSqlDatabase from(path, password, TSqlDatabase::OpenMode::ReadOnly);
   CheckNotebookTables(from);
@@ -155,5 +157,58 @@ TNotebookCounts BackupNotebook(const QString& path, const QString& dest, const Q
     }
     counts = CheckNotebook(hidden, password);
   });
+  return counts;
+}
+
+TNotebookCounts ChangeNotebookKey(const QString& path, const TNotebookKey& current, const TNotebookKey& next) {
+  const QFileInfo info(QFileInfo(path).absoluteFilePath());
+  const QString notebook = info.filePath();
+  const QString folder = info.absolutePath();
+  const auto unchanged = [&](const QString& why) {
+    return EDatabaseError(QStringLiteral("%1 Its key was not changed.").arg(why));
+  };
+  const TNotebookUse use(notebook, TNotebookUse::TMode::Exclusive);
+  if (info.exists() && !info.isWritable())
+    throw unchanged(QStringLiteral("The notebook %1 may not be written.").arg(notebook));
+  if (info.exists() && ::access(QFile::encodeName(folder).constData(), W_OK | X_OK) != 0)
+    throw unchanged(QStringLiteral("The folder %1 may not be written.").arg(folder));
+  struct stat mode {};
+  TNotebookCounts counts;
+  // The notebook anew, under a hidden name in its folder; gone again unless it takes the notebook's place.
+  const QString hidden = QStringLiteral("%1/.%2.rekey-%3")
+                             .arg(folder, info.fileName())
+                             .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
+  const QByteArray hiddenName = QFile::encodeName(hidden);
+  auto removeHidden = qScopeGuard([&] {
+    ::unlink(hiddenName.constData());
+    ::unlink((hiddenName + "-journal").constData());
+  });
+  try {
+    TSqlDatabase from(notebook, current, TSqlDatabase::OpenMode::ReadOnly);
+    CheckNotebookTables(from);
+    if (::stat(QFile::encodeName(notebook).constData(), &mode) != 0) throw EDatabaseError(SystemError(errno));
+    const int made = ::open(hiddenName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (made < 0)
+      throw EDatabaseError(QStringLiteral("No new file can be made in %1: %2").arg(folder, SystemError(errno)));
+    ::close(made);
+    TSqlDatabase to(hidden, next, TSqlDatabase::OpenMode::Create);
+    to.Exec(QStringLiteral("PRAGMA journal_mode = MEMORY"));
+    if (!CopyPages(from, to))
+      throw EDatabaseError(QStringLiteral("The notebook %1 kept being written by another program.").arg(notebook));
+  } catch (const EDatabaseError& e) {
+    throw EDatabaseError(QStringLiteral("%1 Its key was not changed.").arg(e.Message()), e.Code(), e.Kind());
+  }
+  if (::chmod(hiddenName.constData(), mode.st_mode & 07777) != 0 || !SyncToDisk(hiddenName, O_RDONLY))
+    throw unchanged(SystemError(errno));
+  try {
+    counts = CheckNotebook(hidden, next);
+  } catch (const EDatabaseError& e) {
+    throw unchanged(e.Message());
+  }
+  // The one step that changes what the notebook's path holds.
+  if (::rename(hiddenName.constData(), QFile::encodeName(notebook).constData()) != 0)
+    throw unchanged(SystemError(errno));
+  removeHidden.dismiss();
+  SyncToDisk(QFile::encodeName(folder), O_RDONLY | O_DIRECTORY);
   return counts;
 }

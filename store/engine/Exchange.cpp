@@ -25,7 +25,7 @@ QString ExportPlace(int category, const std::optional<QString>& name, int entry)
   return where;
 }
 
-TExchangeNotebook ReadNotebook(const QString& path, const QString& password) {
+TExchangeNotebook ReadNotebook(const QString& path, const TNotebookKey& password) {
   TSqlDatabase db(path, password, TSqlDatabase::OpenMode::ReadOnly);
   CheckNotebookTables(db);
   // Categories and entries from one moment of the file, whatever another program writes meanwhile.
@@ -59,7 +59,7 @@ TExchangeNotebook ReadNotebook(const QString& path, const QString& password) {
   return notebook;
 }
 
-void ImportNotebook(const TExchangeNotebook& notebook, const QString& path, const QString& password) {
+void ImportNotebook(const TExchangeNotebook& notebook, const QString& path, const TNotebookKey& password) {
   CreateNotebook(path, password, [&](TSqlDatabase& db) {
     TSqlStatement addCategory = db.Prepare(QStringLiteral("INSERT INTO kategorije (Category) VALUES (?)"));
     TSqlStatement addEntry =

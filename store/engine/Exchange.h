@@ -50,7 +50,7 @@ class EImportError : public Exception {
 // Every category and entry of the notebook at `path`, read in one snapshot
 // without writing to the file. Raises EDatabaseError with CheckNotebook's
 // messages for a missing file, another password or a file that is no notebook.
-TExchangeNotebook ReadNotebook(const QString& path, const QString& password = kNotebookPassword);
+TExchangeNotebook ReadNotebook(const QString& path, const TNotebookKey& password = TNotebookKey());
 
 // The notebook as a document of the format, in UTF-8.
 QByteArray WriteExport(const TExchangeNotebook& notebook, TExportFormat format);
@@ -62,7 +62,7 @@ TExchangeNotebook ParseJsonExport(const QByteArray& json);
 // Makes a new notebook at `path` holding `notebook`, all or nothing, as
 // CreateNotebook does; an existing path is refused. Raises EDatabaseError.
 void ImportNotebook(const TExchangeNotebook& notebook, const QString& path,
-                    const QString& password = kNotebookPassword);
+                    const TNotebookKey& password = TNotebookKey());
 
 // Copies the notebook at `path` to `dest` through the engine's online backup,
 // consistent even while another connection writes to it, encrypted with the
@@ -70,7 +70,7 @@ void ImportNotebook(const TExchangeNotebook& notebook, const QString& path,
 // counts. The copy takes `dest` only when complete; an existing `dest`, the
 // notebook itself under any name, and a missing or unwritable folder are
 // refused. The notebook is only read. Raises EDatabaseError.
-TNotebookCounts BackupNotebook(const QString& path, const QString& dest, const QString& password = kNotebookPassword);
+TNotebookCounts BackupNotebook(const QString& path, const QString& dest, const TNotebookKey& password = TNotebookKey());
 
 // Whether the two paths name one file (through a link or another path too);
 // false when either does not exist.

@@ -1,5 +1,6 @@
 #include "Notebook.h"
 
+#include "PrivateFile.h"
 #include "Sqlite.h"
 
 #include <QFile>
@@ -77,14 +78,6 @@ bool Taken(const QByteArray& path) {
   return ::lstat(path.constData(), &st) == 0;
 }
 
-// Puts what was written to a file or folder on the disk.
-void Sync(const QByteArray& path, int flags) {
-  const int fd = ::open(path.constData(), flags | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
-}
-
 // Whether new files may be put in place with a second name; a test turns it off to take the way of file systems
 // without links on any file system.
 bool& LinksAllowedFlag() {
@@ -104,7 +97,7 @@ public:
                                .arg(info.absolutePath(), info.fileName())
                                .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
       FName = QFile::encodeName(name);
-      const int fd = ::open(FName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      const int fd = ::open(FName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kPrivateFileMode);
       if (fd >= 0) {
         ::close(fd);
         FMade = true;
@@ -150,7 +143,7 @@ public:
 
 private:
   int MoveOverReservation(const QByteArray& target) {
-    const int fd = ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const int fd = ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kPrivateFileMode);
     if (fd < 0) return errno;
     struct stat reserved {};
     const bool known = ::fstat(fd, &reserved) == 0;
@@ -272,13 +265,13 @@ void PlaceNewFile(const QString& path, const QString& what, const std::function<
   } catch (const EDatabaseError& e) {
     throw failed(e.Message());
   }
-  Sync(temp.Name(), O_RDONLY);
+  SyncToDisk(temp.Name(), O_RDONLY);
   Reached(TCreateStep::Built);
   if (const int error = temp.LinkTo(target)) throw error == EEXIST ? exists() : failed(SystemError(error));
-  Sync(QFile::encodeName(QFileInfo(absolute).absolutePath()), O_RDONLY | O_DIRECTORY);
+  SyncToDisk(QFile::encodeName(QFileInfo(absolute).absolutePath()), O_RDONLY | O_DIRECTORY);
 }
 
-void CreateNotebook(const QString& path, const QString& password, const std::function<void(TSqlDatabase&)>& fill) {
+void CreateNotebook(const QString& path, const TNotebookKey& password, const std::function<void(TSqlDatabase&)>& fill) {
   PlaceNewFile(path, QStringLiteral("notebook"), [&](const QString& hidden) {
     TSqlDatabase db(hidden, password, TSqlDatabase::OpenMode::Create);
     Reached(TCreateStep::Opened);
@@ -306,6 +299,16 @@ void UpgradeNotebook(TSqlDatabase& db) {
   }
 }
 
+bool SyncToDisk(const QByteArray& path, int flags) {
+  const int fd = ::open(path.constData(), flags | O_CLOEXEC);
+  if (fd < 0) return false;
+  const int rc = ::fsync(fd);
+  const int error = errno;
+  ::close(fd);
+  errno = error;
+  return rc == 0;
+}
+
 void SetCreateNotebookHook(std::function<void(TCreateStep)> hook) { CreateHook() = std::move(hook); }
 
 void SetFileLinksForTest(bool allowed) { LinksAllowedFlag() = allowed; }
@@ -325,7 +328,7 @@ void CheckNotebookTables(TSqlDatabase& db) {
   }
 }
 
-TNotebookCounts CheckNotebook(const QString& path, const QString& password) {
+TNotebookCounts CheckNotebook(const QString& path, const TNotebookKey& password) {
   TSqlDatabase db(path, password, TSqlDatabase::OpenMode::MustExist);
   CheckIntegrity(db);
   CheckNotebookTables(db);

@@ -2,6 +2,8 @@
 // its two tables, and checking that a file is one.
 #pragma once
 
+#include "NotebookKey.h"
+
 #include <QDateTime>
 #include <QString>
 
@@ -28,13 +30,17 @@ struct TNotebookCounts {
 // `fill`, when given, adds to the notebook in the transaction that makes its
 // tables, so the notebook takes the path whole or not at all.
 // Raises EDatabaseError on failure.
-void CreateNotebook(const QString& path, const QString& password = kNotebookPassword,
+void CreateNotebook(const QString& path, const TNotebookKey& password = TNotebookKey(),
                     const std::function<void(TSqlDatabase&)>& fill = {});
 
 // Gives a notebook made by an earlier version the indexes through which the
 // lists of a category are read (once; on a large notebook that takes a few
 // seconds). A notebook that cannot be written now is left as it is.
 void UpgradeNotebook(TSqlDatabase& db);
+
+// Puts what was written to a file or folder (opened with `flags`) on the
+// disk; false with errno set when that fails.
+bool SyncToDisk(const QByteArray& path, int flags);
 
 // The system's text for an errno value.
 QString SystemError(int error);
@@ -61,7 +67,7 @@ void SetFileLinksForTest(bool allowed);
 // entries and categories. Raises EDatabaseError saying exactly what is wrong:
 // a missing file, another password, a file that is not a notebook, a table or
 // field it lacks, or damage (naming the tables it is in).
-TNotebookCounts CheckNotebook(const QString& path, const QString& password = kNotebookPassword);
+TNotebookCounts CheckNotebook(const QString& path, const TNotebookKey& password = TNotebookKey());
 
 // Raises EDatabaseError, as CheckNotebook does, when the open file lacks a
 // table or field of a notebook.

@@ -453,7 +453,7 @@ struct TSearchCopies::TCopy {
   }
 };
 
-TSearchCopies::TSearchCopies(TSqlDatabase& db, QString password, std::size_t maxBytes)
+TSearchCopies::TSearchCopies(TSqlDatabase& db, TNotebookKey password, std::size_t maxBytes)
     : FDb(db), FPassword(std::move(password)), FMaxBytes(maxBytes) {
   FDb.SetRowChangeHook([this](const char* table, qint64 key) {
     if (std::strcmp(table, "notes") == 0) {

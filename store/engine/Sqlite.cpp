@@ -45,14 +45,14 @@ bool LooksEncrypted(const QString& path) {
 // damaged, not locked with another password. The key's derivation takes its salt from the first 16 bytes of the
 // file, so damage there cannot be told from another password. A page's HMAC covers its encrypted bytes, its IV and
 // its number (little-endian).
-bool PasswordOpensLaterPages(const QString& path, const QString& password) {
+bool PasswordOpensLaterPages(const QString& path, const TNotebookKey& password) {
   constexpr int kPagesTried = 4;
   QFile f(path);
   if (!f.open(QIODevice::ReadOnly)) return false;
   const QByteArray bytes = f.read(qint64(kPageSize) * (kPagesTried + 1));
   if (bytes.size() < 2 * qsizetype(kPageSize)) return false;
   const QByteArray salt = bytes.left(kSaltSize);
-  const QByteArray key = Pbkdf2HmacSha1(password.toUtf8(), salt, kKeyRounds, kKeySize);
+  const QByteArray key = password.KeyFor(salt);
   QByteArray hmacSalt = salt;
   for (char& b : hmacSalt) b = static_cast<char>(b ^ kHmacSaltMask);
   const QByteArray hmacKey = Pbkdf2HmacSha1(key, hmacSalt, kHmacKeyRounds, kKeySize);
@@ -75,14 +75,13 @@ bool PasswordOpensLaterPages(const QString& path, const QString& password) {
 // password derives to with the file's salt, given raw, so that the engine
 // need not derive it again (its derivation takes twice as long as ours);
 // a new file, or one too short to hold a page, gets the password itself.
-QString KeyText(const QString& path, const QString& password, TSqlDatabase::OpenMode mode) {
-  if (mode == TSqlDatabase::OpenMode::Create || password.isEmpty()) return QuoteSqlText(password);
+QString KeyText(const QString& path, const TNotebookKey& password, TSqlDatabase::OpenMode mode) {
+  if (mode == TSqlDatabase::OpenMode::Create) return password.KeyText({});
   QFile f(path);
-  if (!f.open(QIODevice::ReadOnly) || f.size() < kPageSize) return QuoteSqlText(password);
+  if (!f.open(QIODevice::ReadOnly) || f.size() < kPageSize) return password.KeyText({});
   const QByteArray salt = f.read(kSaltSize);
-  if (salt.size() != kSaltSize) return QuoteSqlText(password);
-  const QByteArray key = Pbkdf2HmacSha1(password.toUtf8(), salt, kKeyRounds, kKeySize);
-  return QuoteSqlText(QStringLiteral("x'%1'").arg(QString::fromLatin1(key.toHex())));
+  if (salt.size() != kSaltSize) return password.KeyText({});
+  return password.KeyText(salt);
 }
 
 // UTF-8 for the engine. Qt writes a lone UTF-16 surrogate as "?", which a search would then find as that character;
@@ -111,7 +110,7 @@ QString QuoteSqlText(const QString& text) {
   return QLatin1Char('\'') + t + QLatin1Char('\'');
 }
 
-TSqlDatabase::TSqlDatabase(const QString& path, const QString& password, OpenMode mode)
+TSqlDatabase::TSqlDatabase(const QString& path, const TNotebookKey& password, OpenMode mode)
     : FPath(QFileInfo(path).absoluteFilePath()) {
   const QFileInfo info(FPath);
   if (mode != OpenMode::Create && !info.exists())
@@ -164,7 +163,8 @@ TSqlDatabase::TSqlDatabase(const QString& path, const QString& password, OpenMod
       if (PasswordOpensLaterPages(FPath, password))
         throw EDatabaseError(
             QStringLiteral("The notebook %1 is damaged: its first page does not read back.").arg(FPath));
-      throw EDatabaseError(QStringLiteral("The notebook %1 is locked with another password.").arg(FPath));
+      throw EDatabaseError(QStringLiteral("The notebook %1 is locked with another password.").arg(FPath), SQLITE_NOTADB,
+                           TDbFailure::OtherKey);
     }
     throw EDatabaseError(QStringLiteral("%1 is not a notebook.").arg(FPath));
   }

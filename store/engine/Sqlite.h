@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Exceptions.h"
+#include "NotebookKey.h"
 
 #include <QByteArrayView>
 #include <QString>
@@ -18,8 +19,9 @@ struct sqlite3_stmt;
 // What kind of failure a notebook met, where the user can do something about
 // it: another program holds the notebook, the disk is full, the notebook may
 // not be written, it refuses a value, the disk failed, the file is missing,
-// or it was deleted or replaced while it was open.
-enum class TDbFailure { Other, Missing, Locked, Full, ReadOnly, Refused, DiskError, Gone };
+// or it was deleted or replaced while it was open; a notebook locked with
+// another password (its own passphrase) than the one given.
+enum class TDbFailure { Other, Missing, Locked, Full, ReadOnly, Refused, DiskError, Gone, OtherKey };
 
 // A failure of the notes database: the engine's message, or ours for a file
 // that is missing, locked with another password or not a notebook. An
@@ -53,7 +55,7 @@ public:
   // Opens (or creates) the file and unlocks it with the password. Raises
   // EDatabaseError with a message that tells a missing file, a wrong password
   // and a file that is no database apart, naming the file.
-  TSqlDatabase(const QString& path, const QString& password, OpenMode mode);
+  TSqlDatabase(const QString& path, const TNotebookKey& password, OpenMode mode);
   ~TSqlDatabase();
   TSqlDatabase(const TSqlDatabase&) = delete;
   TSqlDatabase& operator=(const TSqlDatabase&) = delete;

@@ -11,6 +11,7 @@
 // wrong use; --help on the tool or a command shows its usage.
 #include "Exchange.h"
 #include "Notebook.h"
+#include "PrivateFile.h"
 #include "Sqlite.h"
 
 #include <QCoreApplication>
@@ -144,7 +145,7 @@ void WriteAll(const QByteArray& bytes, const QString& out, const QString& notebo
   }
   // Replaced whole or not at all: a failed export never leaves half a file where an older one was.
   QSaveFile file(target);
-  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+  if (!OpenPrivately(file) || file.write(bytes) != bytes.size() || !file.commit())
     throw Exception(QStringLiteral("The export could not be written to %1: %2").arg(target, file.errorString()));
 }
 

@@ -1,0 +1,45 @@
+// What unlocks a notebook: the program's own password, which every notebook
+// has unless its user gave it a passphrase, or that passphrase.
+//
+// Either is turned into the cipher's key by PBKDF2-HMAC-SHA1 over the file's
+// salt (its first 16 bytes): the program's password in the 64,000 rounds of
+// the notebook format, a passphrase in 1,000,000, so that each guess at it
+// costs an attacker with the file a good part of a second. A passphrase is
+// kept only until its key is derived, then wiped; the key stays, for the
+// file it was derived for and for copies of that file (a backup keeps the
+// salt with the key).
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
+
+class TNotebookKey {
+public:
+  // The program's own password.
+  TNotebookKey();
+  // A password taken as the program's is (for the few that pass another).
+  TNotebookKey(const QString& password);  // NOLINT(google-explicit-constructor): a password is a key
+  // The user's own passphrase, in UTF-8 whatever the locale.
+  static TNotebookKey Passphrase(const QString& passphrase);
+
+  // Whether this is a passphrase of the user's own.
+  bool OwnPassphrase() const;
+  // The text for the engine's key pragma, for the file whose first page
+  // starts with `salt`, or for a new file (an empty `salt`): a passphrase's
+  // new file gets the salt its key was derived with. Raises EDatabaseError
+  // for a passphrase already wiped and asked for another file.
+  QString KeyText(const QByteArray& salt) const;
+  // The key derived for `salt`.
+  QByteArray KeyFor(const QByteArray& salt) const;
+
+private:
+  struct TState;
+  std::shared_ptr<TState> FState;
+};
+
+namespace NotebookCipher {
+// The rounds of a passphrase's key derivation.
+constexpr int kPassphraseRounds = 1000000;
+}  // namespace NotebookCipher
