@@ -172,11 +172,15 @@ TNotebookCounts ChangeNotebookKey(const QString& path, const TNotebookKey& curre
     throw unchanged(QStringLiteral("The notebook %1 may not be written.").arg(notebook));
   if (info.exists() && ::access(QFile::encodeName(folder).constData(), W_OK | X_OK) != 0)
     throw unchanged(QStringLiteral("The folder %1 may not be written.").arg(folder));
+  // What a change that was killed left behind: no other change can be going on now.
+  const QString leftPrefix = QStringLiteral(".%1.rekey-").arg(info.fileName());
+  for (const QString& left : QDir(folder).entryList(QDir::Files | QDir::Hidden))
+    if (left.startsWith(leftPrefix)) QFile::remove(QDir(folder).filePath(left));
   struct stat mode {};
   TNotebookCounts counts;
   // The notebook anew, under a hidden name in its folder; gone again unless it takes the notebook's place.
-  const QString hidden = QStringLiteral("%1/.%2.rekey-%3")
-                             .arg(folder, info.fileName())
+  const QString hidden = QStringLiteral("%1/%2%3")
+                             .arg(folder, leftPrefix)
                              .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
   const QByteArray hiddenName = QFile::encodeName(hidden);
   auto removeHidden = qScopeGuard([&] {

@@ -6,11 +6,16 @@
 //                                  every category and entry, to OUT or the standard output
 //   notarium-db import JSON [FILE] a new notebook from a JSON export
 //   notarium-db backup [FILE] DEST a consistent, encrypted copy, also while the notebook is in use
+//   notarium-db passphrase [FILE] [--remove]
+//                                  locks the notebook with a passphrase of the user's own, or the program's again
 //
-// FILE is ./db.mdb when not given. Exit code 0 on success, 1 on failure, 2 for
-// wrong use; --help on the tool or a command shows its usage.
+// FILE is ./db.mdb when not given. A notebook with a passphrase of its own is
+// opened with the one read from --passphrase-file, or typed on the terminal.
+// Exit code 0 on success, 1 on failure, 2 for wrong use; --help on the tool or
+// a command shows its usage.
 #include "Exchange.h"
 #include "Notebook.h"
+#include "Passphrase.h"
 #include "PrivateFile.h"
 #include "Sqlite.h"
 
@@ -19,8 +24,17 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <QScopeGuard>
+
+#include <csignal>
 #include <cstdio>
 #include <map>
+#include <optional>
+#include <set>
+#include <string>
+
+#include <termios.h>
+#include <unistd.h>
 
 namespace {
 
@@ -33,10 +47,11 @@ const std::map<QString, TCommand> kCommands = {
     {QStringLiteral("create"),
      {"notarium-db create [FILE]", "Makes a new, empty notebook at FILE; an existing FILE is never overwritten.\n"}},
     {QStringLiteral("check"),
-     {"notarium-db check [FILE]",
-      "Checks the whole notebook and counts its entries and categories, or says what is wrong.\n"}},
+     {"notarium-db check [FILE] [--passphrase-file F]",
+      "Checks the whole notebook and counts its entries and categories, or says what is wrong;\n"
+      "says too whether the notebook has a passphrase of its own.\n"}},
     {QStringLiteral("export"),
-     {"notarium-db export [FILE] --format json|markdown|html [-o OUT]",
+     {"notarium-db export [FILE] --format json|markdown|html [-o OUT] [--passphrase-file F]",
       "Writes every category and entry of the notebook, in UTF-8, to OUT or the standard output.\n"
       "json is the exchange format that import reads back:\n"
       "  {\"format\":\"notarium-export\",\"version\":1,\"categories\":[{\"name\":..,\"entries\":\n"
@@ -47,9 +62,20 @@ const std::map<QString, TCommand> kCommands = {
       "Makes a new notebook at FILE holding a JSON export; an existing FILE is never touched,\n"
       "and an export that cannot be read leaves nothing behind.\n"}},
     {QStringLiteral("backup"),
-     {"notarium-db backup [FILE] DEST",
+     {"notarium-db backup [FILE] DEST [--passphrase-file F]",
       "Copies the notebook to DEST, whole and consistent even while the program writes to it,\n"
-      "locked with the same password. DEST must not exist; the notebook is only read.\n"}},
+      "locked with the same password or passphrase. DEST must not exist; the notebook is only read.\n"}},
+    {QStringLiteral("passphrase"),
+     {"notarium-db passphrase [FILE] [--passphrase-file F] [--current-passphrase-file F] [--remove]",
+      "Locks the notebook with a passphrase of your own instead of the program's password, or\n"
+      "changes it. The new passphrase is typed twice on the terminal without showing it, or read\n"
+      "from the first line of --passphrase-file; the current one, when the notebook has one, is\n"
+      "typed or read from --current-passphrase-file. --remove locks it with the program's password\n"
+      "again. Anyone with the file must then know the passphrase to read it; a forgotten\n"
+      "passphrase cannot be recovered. The notebook is written anew beside itself and replaced in\n"
+      "one step, so it always opens with the old key or the new one. Notarium must be closed.\n"
+      "Every other command that reads the notebook takes its passphrase the same way\n"
+      "(--passphrase-file F, or typed on the terminal).\n"}},
 };
 
 void Print(FILE* out, const QString& text) { std::fprintf(out, "%s\n", text.toLocal8Bit().constData()); }
@@ -83,7 +109,8 @@ struct TArguments {
   bool help = false;
 };
 
-TArguments Parse(const QStringList& args, const std::map<QString, QString>& valueOptions) {
+TArguments Parse(const QStringList& args, const std::map<QString, QString>& valueOptions,
+                 const std::set<QString>& flags = {}) {
   TArguments parsed;
   bool options = true;
   for (int i = 0; i < args.size(); ++i) {
@@ -92,6 +119,8 @@ TArguments Parse(const QStringList& args, const std::map<QString, QString>& valu
       options = false;
     } else if (options && (a == QLatin1String("--help") || a == QLatin1String("-h"))) {
       parsed.help = true;
+    } else if (options && flags.count(a)) {
+      parsed.options[a.mid(2)] = QString();
     } else if (options && a.startsWith(QLatin1Char('-')) && a.size() > 1) {
       const qsizetype eq = a.indexOf(QLatin1Char('='));
       const auto known = valueOptions.find(eq > 0 ? a.left(eq) : a);
@@ -149,6 +178,112 @@ void WriteAll(const QByteArray& bytes, const QString& out, const QString& notebo
     throw Exception(QStringLiteral("The export could not be written to %1: %2").arg(target, file.errorString()));
 }
 
+// ---------------------------------------------------------------- passphrases
+
+// The terminal's settings while a passphrase is typed without echo, to give back on Ctrl-C too.
+termios gTyped{};
+
+void GiveEchoBack(int signal) {
+  ::tcsetattr(STDIN_FILENO, TCSANOW, &gTyped);
+  std::signal(signal, SIG_DFL);
+  std::raise(signal);
+}
+
+// A passphrase typed on the terminal without echo; nothing when the standard input is no terminal or ends.
+std::optional<QString> Typed(const QString& prompt) {
+  if (!::isatty(STDIN_FILENO) || ::tcgetattr(STDIN_FILENO, &gTyped) != 0) return std::nullopt;
+  std::fprintf(stderr, "%s", prompt.toLocal8Bit().constData());
+  std::fflush(stderr);
+  termios silent = gTyped;
+  silent.c_lflag &= ~tcflag_t(ECHO);
+  silent.c_lflag |= ECHONL;
+  const auto interrupted = std::signal(SIGINT, GiveEchoBack);
+  ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &silent);
+  const auto restore = qScopeGuard([&] {
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &gTyped);
+    std::signal(SIGINT, interrupted);
+  });
+  std::string line;
+  for (int c = std::getchar(); c != EOF && c != '\n'; c = std::getchar()) line += char(c);
+  if (std::feof(stdin) && line.empty()) return std::nullopt;
+  // The terminal's bytes are in the locale's encoding, as every argument is.
+  QString text = QString::fromLocal8Bit(line);
+  std::fill(line.begin(), line.end(), '\0');
+  return text;
+}
+
+// The first line of a passphrase file.
+QString FromFile(const QString& name) {
+  const QFileInfo info(Absolute(name));
+  if (!info.exists()) throw Exception(QStringLiteral("The passphrase file %1 does not exist.").arg(info.filePath()));
+  if (!info.isFile()) throw Exception(QStringLiteral("%1 is not a file of a passphrase.").arg(info.filePath()));
+  QFile f(info.filePath());
+  if (!f.open(QIODevice::ReadOnly))
+    throw Exception(QStringLiteral("The passphrase file %1 cannot be read: %2").arg(info.filePath(), f.errorString()));
+  QByteArray line = f.readLine(1 << 20);
+  while (line.endsWith('\n') || line.endsWith('\r')) line.chop(1);
+  if (line.isEmpty()) throw Exception(QStringLiteral("The passphrase file %1 is empty.").arg(info.filePath()));
+  return QString::fromUtf8(line);
+}
+
+// A passphrase from the option's file, or typed; an empty one is refused.
+QString PassphraseFrom(const TArguments& args, const QString& option, const QString& prompt, const QString& none) {
+  QString text;
+  const auto given = args.options.find(option);
+  if (given != args.options.end()) {
+    text = FromFile(given->second);
+  } else if (const std::optional<QString> typed = Typed(prompt)) {
+    text = *typed;
+  } else {
+    throw Exception(none);
+  }
+  if (text.isEmpty()) throw Exception(QStringLiteral("An empty passphrase was given; nothing was done."));
+  return text;
+}
+
+// The key that opens the notebook at `file`: the program's password, or else the passphrase of the option `option`
+// (or typed). A notebook the program's password opens needs nothing more.
+TNotebookKey KeyOpening(const QString& file, const TArguments& args, const QString& option, const QString& prompt) {
+  try {
+    const TSqlDatabase tried(file, TNotebookKey(), TSqlDatabase::OpenMode::ReadOnly);
+    return TNotebookKey();
+  } catch (const EDatabaseError& e) {
+    if (e.Kind() != TDbFailure::OtherKey) throw;
+  }
+  const TNotebookKey key = TNotebookKey::Passphrase(
+      PassphraseFrom(args, option, prompt.arg(file),
+                     QStringLiteral("%1 is locked with a passphrase of its own: give it with --%2 F (its first line), "
+                                    "or run notarium-db on a terminal to type it.")
+                         .arg(file, option)));
+  try {
+    const TSqlDatabase tried(file, key, TSqlDatabase::OpenMode::ReadOnly);
+  } catch (const EDatabaseError& e) {
+    if (e.Kind() != TDbFailure::OtherKey) throw;
+    throw Exception(QStringLiteral("The passphrase given does not open %1.").arg(file));
+  }
+  return key;
+}
+
+TNotebookKey NotebookKey(const QString& file, const TArguments& args) {
+  return KeyOpening(file, args, QStringLiteral("passphrase-file"), QStringLiteral("Passphrase of %1: "));
+}
+
+// The new passphrase of `file`: from the file option, or typed twice alike.
+TNotebookKey NewPassphrase(const QString& file, const TArguments& args) {
+  const QString option = QStringLiteral("passphrase-file");
+  QString text = PassphraseFrom(args, option, QStringLiteral("New passphrase of %1: ").arg(file),
+                                QStringLiteral("Give the new passphrase with --%1 F (its first line), or run "
+                                               "notarium-db on a terminal to type it. Nothing was changed.")
+                                    .arg(option));
+  if (!args.options.count(option)) {
+    const std::optional<QString> again = Typed(QStringLiteral("The same passphrase again: "));
+    if (!again || *again != text) throw Exception(QStringLiteral("The two passphrases differ; nothing was changed."));
+  }
+  const TNotebookKey key = TNotebookKey::Passphrase(text);
+  text.fill(QChar(u'\0'));
+  return key;
+}
+
 int Run(const QString& command, const QStringList& rest) {
   const auto format = [](const QString& name) {
     if (name == QLatin1String("json")) return TExportFormat::Json;
@@ -156,12 +291,19 @@ int Run(const QString& command, const QStringList& rest) {
     if (name == QLatin1String("html")) return TExportFormat::Html;
     throw TWrongUse{QStringLiteral("unknown format %1 (json, markdown or html)").arg(name)};
   };
-  const TArguments args =
-      Parse(rest, command == QLatin1String("export")
-                      ? std::map<QString, QString>{{QStringLiteral("--format"), QStringLiteral("format")},
-                                                   {QStringLiteral("-o"), QStringLiteral("out")},
-                                                   {QStringLiteral("--output"), QStringLiteral("out")}}
-                      : std::map<QString, QString>{});
+  std::map<QString, QString> valueOptions;
+  std::set<QString> flags;
+  if (command == QLatin1String("export"))
+    valueOptions = {{QStringLiteral("--format"), QStringLiteral("format")},
+                    {QStringLiteral("-o"), QStringLiteral("out")},
+                    {QStringLiteral("--output"), QStringLiteral("out")}};
+  if (command != QLatin1String("create") && command != QLatin1String("import"))
+    valueOptions[QStringLiteral("--passphrase-file")] = QStringLiteral("passphrase-file");
+  if (command == QLatin1String("passphrase")) {
+    valueOptions[QStringLiteral("--current-passphrase-file")] = QStringLiteral("current-passphrase-file");
+    flags.insert(QStringLiteral("--remove"));
+  }
+  const TArguments args = Parse(rest, valueOptions, flags);
   if (args.help) return Usage(stdout, 0, command);
   const QStringList& p = args.positional;
   const auto takes = [&](qsizetype least, qsizetype most) {
@@ -175,8 +317,12 @@ int Run(const QString& command, const QStringList& rest) {
   } else if (command == QLatin1String("check")) {
     takes(0, 1);
     const QString file = NotebookArgument(p, 0);
-    const TNotebookCounts counts = CheckNotebook(file);
-    Print(stdout, QStringLiteral("%1: %2.").arg(file, Contents(counts.entries, counts.categories)));
+    const TNotebookKey key = NotebookKey(file, args);
+    const TNotebookCounts counts = CheckNotebook(file, key);
+    Print(stdout, QStringLiteral("%1: %2; locked with %3.")
+                      .arg(file, Contents(counts.entries, counts.categories),
+                           key.OwnPassphrase() ? QStringLiteral("a passphrase of its own")
+                                               : QStringLiteral("the program's password")));
   } else if (command == QLatin1String("export")) {
     takes(0, 1);
     const auto chosen = args.options.find(QStringLiteral("format"));
@@ -184,7 +330,8 @@ int Run(const QString& command, const QStringList& rest) {
     const TExportFormat f = format(chosen->second);
     const QString file = NotebookArgument(p, 0);
     const auto out = args.options.find(QStringLiteral("out"));
-    WriteAll(WriteExport(ReadNotebook(file), f), out == args.options.end() ? QString() : out->second, file);
+    WriteAll(WriteExport(ReadNotebook(file, NotebookKey(file, args)), f),
+             out == args.options.end() ? QString() : out->second, file);
   } else if (command == QLatin1String("import")) {
     takes(1, 2);
     const QString json = Absolute(p[0]);
@@ -211,8 +358,25 @@ int Run(const QString& command, const QStringList& rest) {
     takes(1, 2);
     const QString file = NotebookArgument(p.size() == 2 ? p : QStringList(), 0);
     const QString dest = Absolute(p.last());
-    const TNotebookCounts counts = BackupNotebook(file, dest);
+    const TNotebookCounts counts = BackupNotebook(file, dest, NotebookKey(file, args));
     Print(stdout, QStringLiteral("Copied %1 to %2: %3.").arg(file, dest, Contents(counts.entries, counts.categories)));
+  } else if (command == QLatin1String("passphrase")) {
+    takes(0, 1);
+    const QString file = NotebookArgument(p, 0);
+    const bool remove = args.options.count(QStringLiteral("remove")) != 0;
+    if (remove && args.options.count(QStringLiteral("passphrase-file")))
+      throw TWrongUse{QStringLiteral("--remove takes no new passphrase")};
+    const TNotebookKey current =
+        KeyOpening(file, args, QStringLiteral("current-passphrase-file"), QStringLiteral("Current passphrase of %1: "));
+    if (remove && !current.OwnPassphrase()) {
+      Print(stdout, QStringLiteral("%1 has no passphrase of its own; nothing was changed.").arg(file));
+      return 0;
+    }
+    const TNotebookKey next = remove ? TNotebookKey() : NewPassphrase(file, args);
+    const TNotebookCounts counts = ChangeNotebookKey(file, current, next);
+    Print(stdout, QStringLiteral("%1 (%2) is locked with %3 now.")
+                      .arg(file, Contents(counts.entries, counts.categories),
+                           remove ? QStringLiteral("the program's password") : QStringLiteral("your passphrase")));
   }
   return 0;
 }

@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <optional>
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -742,8 +744,169 @@ TEST(NotariumDb, VersionAndCountWords) {
   const QString file = dir.filePath(QStringLiteral("db.mdb"));
   SeedNotebook(file, 1, 10);
   const Result one = Tool(dir.path(), {QStringLiteral("check")});
-  EXPECT_TRUE(one.out.contains(QStringLiteral(": 1 entry in 1 category."))) << one.out.toStdString();
+  EXPECT_TRUE(one.out.contains(QStringLiteral(": 1 entry in 1 category;"))) << one.out.toStdString();
   SeedNotebook(dir.filePath(QStringLiteral("two.mdb")), 2, 10);
   const Result two = Tool(dir.path(), {QStringLiteral("backup"), QStringLiteral("two.mdb"), QStringLiteral("c.mdb")});
   EXPECT_TRUE(two.out.contains(QStringLiteral(": 2 entries in 1 category."))) << two.out.toStdString();
+}
+
+namespace {
+
+void WriteText(const QString& file, const QByteArray& text) {
+  QFile f(file);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(text);
+}
+
+// Whether `key` opens the notebook, whole.
+bool Opens(const QString& file, const TNotebookKey& key) {
+  try {
+    CheckNotebook(file, key);
+    return true;
+  } catch (const EDatabaseError&) {
+    return false;
+  }
+}
+
+}  // namespace
+
+// A passphrase set, used by every command, changed and removed through the tool, from files as a script gives them.
+TEST(NotariumDb, PassphraseSetUsedChangedAndRemoved) {
+  QTemporaryDir dir;
+  const QString file = dir.filePath(QStringLiteral("db.mdb"));
+  SeedNotebook(file, 3, 10);
+  WriteText(dir.filePath(QStringLiteral("first")),
+            QString::fromUtf8("kišobran 🙂\nthe rest is not read\n").toUtf8());
+  WriteText(dir.filePath(QStringLiteral("second")), QByteArray("drugi\r\n"));
+  const auto tool = [&](QStringList args) { return Tool(dir.path(), args); };
+  Result r = tool({QStringLiteral("passphrase"), QStringLiteral("--passphrase-file"), QStringLiteral("first")});
+  ASSERT_EQ(r.code, 0) << r.err.toStdString();
+  EXPECT_TRUE(Opens(file, TNotebookKey::Passphrase(QString::fromUtf8("kišobran 🙂"))));
+  EXPECT_FALSE(Opens(file, TNotebookKey()));
+  // Every command that reads it needs the passphrase, and without a terminal says how to give it.
+  for (const QStringList& args :
+       {QStringList{QStringLiteral("check")}, QStringList{QStringLiteral("export"), QStringLiteral("--format=json")},
+        QStringList{QStringLiteral("backup"), QStringLiteral("b.mdb")}}) {
+    SCOPED_TRACE(args.join(u' ').toStdString());
+    r = tool(args);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("--passphrase-file"))) << r.err.toStdString();
+    r = tool(args + QStringList{QStringLiteral("--passphrase-file"), QStringLiteral("second")});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("does not open"))) << r.err.toStdString();
+    r = tool(args + QStringList{QStringLiteral("--passphrase-file"), QStringLiteral("first")});
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+  }
+  r = tool({QStringLiteral("check"), QStringLiteral("--passphrase-file"), QStringLiteral("first")});
+  EXPECT_TRUE(r.out.contains(QStringLiteral("3 entries in 1 category; locked with a passphrase of its own.")))
+      << r.out.toStdString();
+  EXPECT_TRUE(
+      Opens(dir.filePath(QStringLiteral("b.mdb")), TNotebookKey::Passphrase(QString::fromUtf8("kišobran 🙂"))))
+      << "the backup keeps the passphrase";
+  // Changed: the current one is needed, and a wrong one changes nothing.
+  r = tool({QStringLiteral("passphrase"), QStringLiteral("--passphrase-file"), QStringLiteral("second"),
+            QStringLiteral("--current-passphrase-file"), QStringLiteral("second")});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_TRUE(Opens(file, TNotebookKey::Passphrase(QString::fromUtf8("kišobran 🙂"))));
+  r = tool({QStringLiteral("passphrase"), QStringLiteral("--passphrase-file"), QStringLiteral("second"),
+            QStringLiteral("--current-passphrase-file"), QStringLiteral("first")});
+  ASSERT_EQ(r.code, 0) << r.err.toStdString();
+  EXPECT_TRUE(Opens(file, TNotebookKey::Passphrase(QStringLiteral("drugi"))));
+  r = tool({QStringLiteral("passphrase"), QStringLiteral("--remove"), QStringLiteral("--current-passphrase-file"),
+            QStringLiteral("second")});
+  ASSERT_EQ(r.code, 0) << r.err.toStdString();
+  EXPECT_TRUE(Opens(file, TNotebookKey()));
+  r = tool({QStringLiteral("check")});
+  EXPECT_TRUE(r.out.contains(QStringLiteral("locked with the program's password."))) << r.out.toStdString();
+}
+
+// Passphrase files that cannot give one, and a new passphrase without a terminal or a file: a message, exit 1,
+// nothing changed.
+TEST(NotariumDb, PassphraseRefusals) {
+  QTemporaryDir dir;
+  const QString file = dir.filePath(QStringLiteral("db.mdb"));
+  SeedNotebook(file, 1, 10);
+  WriteText(dir.filePath(QStringLiteral("empty")), QByteArray());
+  WriteText(dir.filePath(QStringLiteral("blank")), QByteArray("\n"));
+  const struct {
+    QStringList args;
+    const char* says;
+  } rows[] = {
+      {{QStringLiteral("--passphrase-file"), QStringLiteral("missing")}, "does not exist"},
+      {{QStringLiteral("--passphrase-file"), QStringLiteral("empty")}, "is empty"},
+      {{QStringLiteral("--passphrase-file"), QStringLiteral("blank")}, "is empty"},
+      {{QStringLiteral("--passphrase-file"), dir.path()}, "is not a file"},
+      {{}, "--passphrase-file"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.says);
+    const Result r = Tool(dir.path(), QStringList{QStringLiteral("passphrase")} + row.args);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains(QLatin1String(row.says))) << r.err.toStdString();
+    EXPECT_TRUE(Opens(file, TNotebookKey()));
+  }
+}
+
+// A change of key killed at any moment leaves the notebook opening, whole, with exactly one of the two keys; the
+// next change clears what the killed one left.
+TEST(NotariumDb, PassphraseChangeKilledAtAnyMoment) {
+  QTemporaryDir dir;
+  const QString file = dir.filePath(QStringLiteral("db.mdb"));
+  SeedNotebook(file, 1500, 1000);
+  const QByteArray names[] = {"alfa", "beta"};
+  for (const QByteArray& name : names) WriteText(dir.filePath(QString::fromLatin1(name)), name + '\n');
+  const auto key = [](const QByteArray& name) { return TNotebookKey::Passphrase(QString::fromLatin1(name)); };
+  const qint64 size = QFileInfo(file).size();
+  // The current key: the program's password, then the passphrase the last run left.
+  std::optional<QByteArray> current;
+  int changed = 0;
+  for (int run = 0; run < 20; ++run) {
+    SCOPED_TRACE(run);
+    const QByteArray next = current == names[0] ? names[1] : names[0];
+    QStringList args{QStringLiteral("passphrase"), QStringLiteral("--passphrase-file"), QString::fromLatin1(next)};
+    if (current) args << QStringLiteral("--current-passphrase-file") << QString::fromLatin1(*current);
+    QProcess p;
+    p.setWorkingDirectory(dir.path());
+    p.start(QStringLiteral(NOTARIUM_DB_EXE), args);
+    ASSERT_TRUE(p.waitForStarted());
+    // Killed at once (the first run); when the new file has grown to run/16 of the notebook's size, up to all of
+    // it (during the check of the new file); once the new file has taken the notebook's place; or after the end.
+    const qint64 wanted = size * run / 16;
+    const auto newFiles =
+        [&, before = QDir(dir.path()).entryList({QStringLiteral(".db.mdb.rekey-*")}, QDir::Files | QDir::Hidden)] {
+          QFileInfoList made;
+          for (const QFileInfo& f :
+               QDir(dir.path()).entryInfoList({QStringLiteral(".db.mdb.rekey-*")}, QDir::Files | QDir::Hidden))
+            if (!before.contains(f.fileName())) made << f;
+          return made;
+        };
+    bool seen = false;
+    for (bool reached = run == 0 || run >= 18; !reached && p.state() == QProcess::Running;) {
+      const QFileInfoList made = newFiles();
+      for (const QFileInfo& f : made) reached = reached || (run <= 16 && f.size() >= wanted);
+      reached = reached || (run == 17 && seen && made.isEmpty());
+      seen = seen || !made.isEmpty();
+      QThread::yieldCurrentThread();
+    }
+    if (run >= 18) p.waitForFinished();
+    // (A process that ended has no id: kill(0) would reach this whole group.)
+    if (const qint64 pid = p.processId(); pid > 0) ::kill(pid_t(pid), SIGKILL);
+    p.waitForFinished();
+    const bool old = current ? Opens(file, key(*current)) : Opens(file, TNotebookKey());
+    const bool now = Opens(file, key(next));
+    EXPECT_NE(old, now) << "exactly one of the keys opens it";
+    if (now) {
+      current = next;
+      ++changed;
+    }
+  }
+  // A last change, not killed, leaves nothing behind.
+  const QByteArray last = current == names[0] ? names[1] : names[0];
+  QStringList args{QStringLiteral("passphrase"), QStringLiteral("--passphrase-file"), QString::fromLatin1(last)};
+  if (current) args << QStringLiteral("--current-passphrase-file") << QString::fromLatin1(*current);
+  const Result r = Tool(dir.path(), args);
+  EXPECT_EQ(r.code, 0) << r.err.toStdString();
+  EXPECT_TRUE(Opens(file, key(last)));
+  EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral(".db.mdb*")}, QDir::Files | QDir::Hidden), QStringList());
+  std::printf("[          ] %d of 20 killed changes had taken place\n", changed);
 }
