@@ -250,11 +250,11 @@ TNotebookKey KeyOpening(const QString& file, const TArguments& args, const QStri
   } catch (const EDatabaseError& e) {
     if (e.Kind() != TDbFailure::OtherKey) throw;
   }
-  const TNotebookKey key = TNotebookKey::Passphrase(
-      PassphraseFrom(args, option, prompt.arg(file),
-                     QStringLiteral("%1 is locked with a passphrase of its own: give it with --%2 F (its first line), "
-                                    "or run notarium-db on a terminal to type it.")
-                         .arg(file, option)));
+  const TNotebookKey key = TNotebookKey::Passphrase(PassphraseFrom(
+      args, option, prompt.arg(file),
+      QStringLiteral("%1 is locked with another password than the program's. If it is your passphrase, give "
+                     "it with --%2 F (its first line), or run notarium-db on a terminal to type it.")
+          .arg(file, option)));
   try {
     const TSqlDatabase tried(file, key, TSqlDatabase::OpenMode::ReadOnly);
   } catch (const EDatabaseError& e) {
