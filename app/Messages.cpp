@@ -47,7 +47,7 @@ QString MessageText(int number, int language) {
 
 namespace {
 
-constexpr std::array<TMessage, 10> kNotes{{
+constexpr std::array<TMessage, 13> kNotes{{
     {u"Biće izbrisani kategorija „%1“ i svi njeni zapisi (%2).",
      u"The category \"%1\" and all its entries (%2) will be deleted."},
     {u"Bilježnica %1 ne postoji.\nNapraviti novu, praznu bilježnicu na tom mjestu?",
@@ -73,6 +73,10 @@ constexpr std::array<TMessage, 10> kNotes{{
      u"What was saved before stays in that file; start the program again."},
     {u"Tekst je predug: dozvoljeno je najviše %1 znakova, a upisano je %2. Skratite ga i pokušajte ponovo.",
      u"The text is too long: at most %1 characters are allowed, and it has %2. Shorten it and try again."},
+    {u"Lozinka bilježnice", u"Notebook passphrase"},
+    {u"Bilježnica %1 je zaključana vašom lozinkom.\nUnesite lozinku:",
+     u"The notebook %1 is locked with your passphrase.\nEnter the passphrase:"},
+    {u"Ta lozinka ne otvara bilježnicu. Pokušajte ponovo.", u"That passphrase does not open the notebook. Try again."},
 }};
 
 }  // namespace

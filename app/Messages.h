@@ -48,6 +48,9 @@ enum class TNote {
   DiskError,
   Gone,
   TooLong,  // %1 the maximum, %2 the length given
+  PassphraseCaption,
+  PassphraseAsked,  // %1 the notebook's file
+  PassphraseWrong,
 };
 // The note in `language`; Serbian for any language but English.
 QString NoteText(TNote note, int language);

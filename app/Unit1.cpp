@@ -75,13 +75,17 @@ void ShowBanner(TImage* image, const QString& path) {
 TForm1::TForm1(TComponent* owner) : TForm(owner) {
   RegisterWindowClasses();
   {
-    // A notebook that is not there is offered to be made when the window is
-    // first active, in the language its settings give; every other failure
-    // of the load is shown as it comes.
+    // A notebook that is not there is offered to be made, and the
+    // passphrase of one locked with its user's own is asked for, when the
+    // window is first active, in the language its settings give; every other
+    // failure of the load is shown as it comes.
     const TExceptionHandler shown = SetExceptionHandler(nullptr);
     SetExceptionHandler([this, shown](const std::exception_ptr& error) {
-      if (FailureOf(error) == TDbFailure::Missing)
+      const TDbFailure kind = FailureOf(error);
+      if (kind == TDbFailure::Missing)
         FNotebookMissing = true;
+      else if (kind == TDbFailure::OtherKey)
+        FNeedsPassphrase = true;
       else if (shown)
         shown(error);
     });
@@ -171,6 +175,7 @@ void TForm1::FormActivate(TObject*) {
   lgLang1->SetActLang(Edit2->Text().toInt());
   NameListsForScreenReaders();
   if (FNotebookMissing) OfferNewNotebook();
+  if (FNeedsPassphrase) AskPassphrase();
   HintWhereCategoriesAreMissing();
 }
 
@@ -184,6 +189,38 @@ void TForm1::OfferNewNotebook() {
     return;
   CreateNotebook(path);
   ADOConnection1->Open();
+  NotebookOpened();
+}
+
+void TForm1::AskPassphrase() {
+  FNeedsPassphrase = false;
+  const QString path = QDir::toNativeSeparators(ADOConnection1->FileName());
+  for (bool wrong = false; !ADOConnection1->Connected();) {
+    QString passphrase;
+    const QString prompt = Note(TNote::PassphraseAsked).arg(path);
+    if (!PasswordQuery(Note(TNote::PassphraseCaption),
+                       wrong ? Note(TNote::PassphraseWrong) + QStringLiteral("\n\n") + prompt : prompt, passphrase))
+      return;
+    if (passphrase.isEmpty()) {
+      wrong = true;
+      continue;
+    }
+    // The key is derived from it, and the passphrase goes.
+    const TNotebookKey key = TNotebookKey::Passphrase(passphrase);
+    passphrase.fill(QChar(u'\0'));
+    try {
+      const TBusyCursor busy;
+      ADOConnection1->OpenWith(key);
+    } catch (const EDatabaseError& e) {
+      if (e.Kind() != TDbFailure::OtherKey) throw;
+      wrong = true;
+    }
+  }
+  UpgradeNotebook(ADOConnection1->Database());
+  NotebookOpened();
+}
+
+void TForm1::NotebookOpened() {
   ADOTable1->Open();
   ADOTable2->Open();
 }

@@ -180,7 +180,13 @@ private:
   // Started where no notebook is, the window offers to make an empty one
   // there, once, in the interface's language.
   void OfferNewNotebook();
+  // Asks for the passphrase of a notebook locked with its user's own until
+  // one opens it; Cancel leaves the window without data.
+  void AskPassphrase();
+  // Once the connection is open: the category tables open, and the hints follow.
+  void NotebookOpened();
   bool FNotebookMissing = false;
+  bool FNeedsPassphrase = false;
 };
 
 // The main window, for the dialogs to reach it.

@@ -77,6 +77,12 @@ public:
     if (ok) value = v;
     return ok;
   }
+  bool PasswordQuery(const QString& caption, const QString& prompt, QString& value) override {
+    bool ok = false;
+    const QString v = QInputDialog::getText(ActiveWindow(), caption, prompt, QLineEdit::Password, QString(), &ok);
+    if (ok) value = v;
+    return ok;
+  }
   // The dialog opens on the font the text shows now: a font that is not
   // installed is shown by another family, which is what the user sees and
   // picks from. OK without a change leaves the font as it was, its name too.
@@ -139,6 +145,12 @@ bool InputQuery(const QString& caption, const QString& prompt, QString& value) {
   const TModalReturn back;
   TEventLoopScope loop;
   return Application->ModalHost().InputQuery(caption, prompt, value);
+}
+
+bool PasswordQuery(const QString& caption, const QString& prompt, QString& value) {
+  const TModalReturn back;
+  TEventLoopScope loop;
+  return Application->ModalHost().PasswordQuery(caption, prompt, value);
 }
 
 TFontDialog::TFontDialog(TComponent* owner) : TComponent(owner), FFont(std::make_unique<TFont>()) {}

@@ -26,6 +26,8 @@ public:
   virtual void Error(const QString& text, const QString& caption) = 0;
   // Returns true for OK; `value` holds the field's text then.
   virtual bool InputQuery(const QString& caption, const QString& prompt, QString& value) = 0;
+  // The same with the field's text hidden as it is typed (a passphrase).
+  virtual bool PasswordQuery(const QString& caption, const QString& prompt, QString& value) = 0;
   virtual bool FontDialog(TFont& font) = 0;
   virtual bool ColorDialog(TColor& color) = 0;
   // Runs until the window's ModalLoopDone says so.
@@ -43,6 +45,8 @@ int MessageBox(const QString& text, const QString& caption, TMsgButtons buttons,
 void ShowMessage(const QString& text);
 // The one-line input box; the field starts with `value`.
 bool InputQuery(const QString& caption, const QString& prompt, QString& value);
+// The one-line input box for a passphrase: an empty field whose text is not shown.
+bool PasswordQuery(const QString& caption, const QString& prompt, QString& value);
 
 // The font dialog as a component: Execute shows it preset with Font.
 class TFontDialog : public TComponent {

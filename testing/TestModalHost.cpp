@@ -42,6 +42,15 @@ void TestModalHost::Error(const QString& text, const QString& caption) {
 
 bool TestModalHost::InputQuery(const QString& caption, const QString& prompt, QString& value) {
   FShown.push_back({ShownBox::Input, prompt, caption, TMsgButtons::OK, value});
+  return Input(value);
+}
+
+bool TestModalHost::PasswordQuery(const QString& caption, const QString& prompt, QString& value) {
+  FShown.push_back({ShownBox::Password, prompt, caption, TMsgButtons::OK, value});
+  return Input(value);
+}
+
+bool TestModalHost::Input(QString& value) {
   if (FInputs.empty()) return false;
   const auto [ok, text] = FInputs.front();
   FInputs.pop_front();

@@ -13,7 +13,7 @@
 #include <vector>
 
 struct ShownBox {
-  enum Kind { Message, Notice, Error, Input, Font, Color, Modal };
+  enum Kind { Message, Notice, Error, Input, Password, Font, Color, Modal };
   Kind kind;
   QString text;  // message, notice or error text; input prompt; window name
   QString caption;
@@ -31,6 +31,7 @@ public:
 
   // Answers for the next boxes, in order. A box with no answer queued gets
   // mrNo (Yes/No), mrCancel (Yes/No/Cancel) or Cancel (input, font, colour).
+  // Input and passphrase boxes take their answers from one queue.
   void Answer(int result) { FAnswers.push_back(result); }
   void AnswerInput(bool ok, const QString& value) { FInputs.push_back({ok, value}); }
   void AnswerFont(std::function<void(TFont&)> change) { FFonts.push_back(std::move(change)); }
@@ -49,11 +50,14 @@ public:
   void Notice(const QString& text, const QString& caption) override;
   void Error(const QString& text, const QString& caption) override;
   bool InputQuery(const QString& caption, const QString& prompt, QString& value) override;
+  bool PasswordQuery(const QString& caption, const QString& prompt, QString& value) override;
   bool FontDialog(TFont& font) override;
   bool ColorDialog(TColor& color) override;
   void RunModalLoop(TCustomForm& form) override;
 
 private:
+  // The next queued answer of an input or passphrase box.
+  bool Input(QString& value);
   std::unique_ptr<TApplication> FOwnApplication;
   IModalHost* FPrevious = nullptr;
   std::vector<ShownBox> FShown;

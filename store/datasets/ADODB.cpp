@@ -3,10 +3,12 @@
 #include "Definition.h"
 #include "Dispatch.h"
 #include "JetSql.h"
+#include "Passphrase.h"
 #include "SearchCopy.h"
 
 #include <QDir>
 #include <QRegularExpression>
+#include <QScopeGuard>
 
 #include <algorithm>
 
@@ -148,17 +150,28 @@ void TADOConnection::SetConnected(bool connected) {
     for (TCustomADODataSet* d : std::vector<TCustomADODataSet*>(FDataSets)) d->Close();
     FSearchCopies.reset();
     FDatabase.reset();
+    FUse.reset();
     return;
   }
   if (!Provider().startsWith(QLatin1String("Microsoft.Jet.OLEDB."), Qt::CaseInsensitive))
     throw EDatabaseError(QStringLiteral("Provider cannot be found. It may not be properly installed."));
   const auto items = ParseConnectionString(FConnectionString);
   auto item = items.find(QStringLiteral("jet oledb:database password"));
-  const QString password = item == items.end() ? QString() : item->second;
-  FDatabase = std::make_unique<TSqlDatabase>(FileName(), password, TSqlDatabase::OpenMode::MustExist);
-  FSearchCopies = std::make_unique<TSearchCopies>(*FDatabase, password);
+  const TNotebookKey key = FKey ? *FKey : TNotebookKey(item == items.end() ? QString() : item->second);
+  auto use = std::make_unique<TNotebookUse>(FileName(), TNotebookUse::TMode::Shared);
+  FDatabase = std::make_unique<TSqlDatabase>(FileName(), key, TSqlDatabase::OpenMode::MustExist);
+  FUse = std::move(use);
+  FSearchCopies = std::make_unique<TSearchCopies>(*FDatabase, key);
   // Open now: the datasets loaded from here on open with it.
   FFailedWhileLoading = false;
+}
+
+void TADOConnection::OpenWith(const TNotebookKey& key) {
+  if (Connected()) return;
+  FKey = key;
+  auto forget = qScopeGuard([this] { FKey.reset(); });
+  Open();
+  forget.dismiss();
 }
 
 void TADOConnection::Loaded() {
@@ -205,6 +218,7 @@ void TADOConnection::SetConnectionString(const QString& text) {
     Close();
   }
   FConnectionString = text;
+  FKey.reset();
 }
 
 QString TADOConnection::Provider() const {

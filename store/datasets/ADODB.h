@@ -5,6 +5,7 @@
 
 #include "Classes.h"
 #include "DB.h"
+#include "NotebookKey.h"
 
 #include <QObject>
 #include <QString>
@@ -47,6 +48,7 @@ using enum Ado::TCursorType;
 std::map<QString, QString> ParseConnectionString(const QString& text);
 
 class TCustomADODataSet;
+class TNotebookUse;
 class TSearchCopies;
 
 // The connection to the notebook: the file named by "Data Source" (taken
@@ -68,6 +70,10 @@ public:
   bool Connected() const { return FDatabase != nullptr; }
   void SetConnected(bool connected);
   void Open() { SetConnected(true); }
+  // Opens the notebook with the user's own passphrase instead of the
+  // connection string's password (kept, derived, for opening it again); a key
+  // that does not open it is not kept.
+  void OpenWith(const TNotebookKey& key);
   void Close() { SetConnected(false); }
   // While connected, the string as the engine reports it: the one given, with
   // an empty Password item after the provider when it has none.
@@ -118,6 +124,10 @@ private:
   TConnectMode FMode = cmUnknown;
   bool FConnectAfterLoad = false;
   bool FFailedWhileLoading = false;
+  std::optional<TNotebookKey> FKey;
+  // The notebook marked as open in the program, so that no change of its key
+  // replaces it meanwhile.
+  std::unique_ptr<TNotebookUse> FUse;
   std::unique_ptr<TSqlDatabase> FDatabase;
   std::unique_ptr<TSearchCopies> FSearchCopies;
   bool FLetGoQueued = false;

@@ -22,14 +22,17 @@ struct TNotebookKey::TState {
   QByteArray salt;
   QByteArray key;
 
+  bool wiped = false;
+
   void Wipe() {
     secret.fill('\0');
     secret.clear();
+    wiped = true;
   }
   // The key for `salt`; a passphrase wiped for another salt cannot give one.
   const QByteArray& Derive(const QByteArray& forSalt) {
     if (!key.isEmpty() && salt == forSalt) return key;
-    if (own && secret.isEmpty())
+    if (wiped)
       throw EDatabaseError(QStringLiteral("The passphrase was given for another notebook; it is asked for again."));
     key = Pbkdf2HmacSha1(secret, forSalt, rounds, kKeySize);
     salt = forSalt;

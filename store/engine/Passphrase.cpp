@@ -25,8 +25,7 @@ TNotebookUse::TNotebookUse(const QString& path, TMode mode) {
   if (mode == TMode::Shared)
     throw EDatabaseError(QStringLiteral("The notebook %1 is being given a new passphrase by notarium-db; open it again "
                                         "once that is done.")
-                             .arg(path),
-                         0, TDbFailure::Locked);
+                             .arg(path));
   throw EDatabaseError(
       QStringLiteral("The notebook %1 is open in Notarium; close Notarium and try again. Nothing was changed.")
           .arg(path),

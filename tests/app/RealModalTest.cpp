@@ -7,6 +7,7 @@
 #include "MainWindowFixture.h"
 #include "ModalDriver.h"
 #include "NoviUnos.h"
+#include "Passphrase.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -212,6 +213,39 @@ TEST_F(RealModalWithoutNotebook, TheCategoriesDialogClosesEveryWay) {
     ExpectMainWindowActive(r.way);
   }
   EXPECT_TRUE(host.Errors().empty()) << (host.Errors().empty() ? "" : host.Errors()[0].toStdString());
+}
+
+// A notebook locked with a passphrase: at the window's first activation the real box hides what is typed, and
+// Enter opens the notebook.
+class RealPassphraseBox : public MainWindowFixture {
+protected:
+  void Prepare() override {
+    MakeNotebook({{"Recepti", "Ćevapi", "Meso, luk i lepinja.", true}, {"Posao", "Sastanak", "U devet.", false}});
+    ChangeNotebookKey(QStringLiteral("db.mdb"), TNotebookKey(), TNotebookKey::Passphrase(QStringLiteral("lozinka")));
+  }
+};
+
+TEST_F(RealPassphraseBox, TheBoxHidesThePassphraseAndEnterOpens) {
+  IModalHost* scripted = Application->SetModalHost(nullptr);
+  QLineEdit::EchoMode echo = QLineEdit::Normal;
+  {
+    ModalDriver driver({ModalDriver::Ready([&echo](QWidget* box) {
+                          auto* field = box->findChild<QLineEdit*>();
+                          ASSERT_NE(field, nullptr);
+                          echo = field->echoMode();
+                          QTest::keyClicks(field, QStringLiteral("lozinka"));
+                        }),
+                        ModalDriver::Key(Qt::Key_Return)});
+    Form1->Show();
+    for (int i = 0; i < 10 && !Form1->ADOConnection1->Connected(); ++i) {
+      Form1->Window()->activateWindow();
+      Process();
+    }
+  }
+  Application->SetModalHost(scripted);
+  EXPECT_EQ(echo, QLineEdit::Password);
+  EXPECT_TRUE(Form1->ADOConnection1->Connected());
+  EXPECT_EQ(Form1->ADOTable1->RecordCount(), 2);
 }
 
 }  // namespace
