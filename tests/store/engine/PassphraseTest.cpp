@@ -1,7 +1,6 @@
 // A notebook locked with its user's own passphrase: set, changed, removed and
 // opened; its backups keep it; nothing is changed while the program has the
 // notebook open or when the disk fills; new files are the user's alone.
-#include "CipherFormat.h"
 #include "Exchange.h"
 #include "Notebook.h"
 #include "Passphrase.h"
@@ -148,16 +147,21 @@ TEST_F(PassphraseTest, AFullDiskChangesNothing) {
 }
 
 // The README's lines open a passphrase notebook in the bare sqlcipher shell, and only with the passphrase.
-TEST_F(PassphraseTest, TheShellOpensItWithTheDocumentedLines) {
+TEST_F(PassphraseTest, TheShellOpensItWithTheReadmesLines) {
   if (QStandardPaths::findExecutable(QStringLiteral("sqlcipher")).isEmpty()) GTEST_SKIP() << "no sqlcipher shell";
+  QFile readme(QStringLiteral(NOTARIUM_TEST_DATA "/../../../../README.md"));
+  ASSERT_TRUE(readme.open(QIODevice::ReadOnly));
+  const QString text = QString::fromUtf8(readme.readAll());
+  const qsizetype said = text.indexOf(QStringLiteral("shell opens a notebook with a passphrase of its own"));
+  ASSERT_GE(said, 0);
+  const qsizetype from = text.indexOf(QStringLiteral("```\n"), said) + 4;
+  const QString lines = text.mid(from, text.indexOf(QStringLiteral("```"), from) - from);
+  ASSERT_TRUE(lines.contains(QStringLiteral("'your passphrase'"))) << lines.toStdString();
   ChangeNotebookKey(path, TNotebookKey(), TNotebookKey::Passphrase(Q("šljiva")));
   const auto shell = [&](const QString& passphrase) {
     QProcess p;
     p.start(QStringLiteral("sqlcipher"), {path});
-    p.write((QStringLiteral("PRAGMA key = '%1';\nPRAGMA kdf_iter = %2;\nSELECT count(*) FROM notes;\n")
-                 .arg(passphrase)
-                 .arg(NotebookCipher::kPassphraseRounds))
-                .toUtf8());
+    p.write(QString(lines).replace(QStringLiteral("your passphrase"), passphrase).toUtf8());
     p.closeWriteChannel();
     p.waitForFinished(60000);
     return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
