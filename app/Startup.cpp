@@ -39,6 +39,8 @@ void EnterUserNotebookFolder() {
 int RunNotarium(int argc, char** argv) {
   QApplication toolkit(argc, argv);
   toolkit.setWindowIcon(ProgramIcon());
+  // The desktop links the windows to the menu entry of this name, and its icon.
+  QGuiApplication::setDesktopFileName(QStringLiteral("com.notarium.Notarium"));
   TApplication app;
   app.SetTitle(QString());
 

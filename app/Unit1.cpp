@@ -174,6 +174,8 @@ void TForm1::FormActivate(TObject*) {
   if (Edit2->Text() != QLatin1String("1") && Edit2->Text() != QLatin1String("2")) Edit2->SetText(QStringLiteral("1"));
   lgLang1->SetActLang(Edit2->Text().toInt());
   NameListsForScreenReaders();
+  // The window behind a question speaks its language already.
+  HintWhereCategoriesAreMissing();
   if (FNotebookMissing) OfferNewNotebook();
   if (FNeedsPassphrase) AskPassphrase();
   HintWhereCategoriesAreMissing();

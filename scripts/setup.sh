@@ -1,21 +1,31 @@
 #!/usr/bin/env bash
-# Installs the Debian packages Notarium needs to build, run and test.
-# Only what is missing is installed; a machine that has everything is left alone.
-# Further packages may be named as arguments (the fuzz command adds its compiler).
+# Installs the Debian packages Notarium needs. With --run, only what building
+# and running the program takes; otherwise also what its tests, benchmark and
+# package take. Only what is missing is installed; a machine that has
+# everything is left alone. Further packages may be named as arguments (the
+# fuzz command adds its compiler, the package command lintian).
 set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6network6 qt6-qpa-plugins
-  libsqlcipher-dev sqlcipher libssl-dev
+  libsqlcipher-dev libssl-dev
   libjpeg62-turbo-dev
-  libgtest-dev
-  xvfb xauth openbox xdotool
   fonts-dejavu-core
-  dpkg-dev file desktop-file-utils appstream
-  fusefat dosfstools
-  clang-format clang-tidy
+  xvfb xauth
 )
+if [ "${1:-}" = --run ]; then
+  shift
+else
+  packages+=(
+    sqlcipher
+    libgtest-dev
+    openbox xdotool
+    dpkg-dev file desktop-file-utils appstream
+    fusefat dosfstools
+    clang-format clang-tidy
+  )
+fi
 packages+=("$@")
 
 missing=()

@@ -352,20 +352,25 @@ QString& ApplicationDirOverride() {
   return folder;
 }
 
-// The settings live beside the executable, as they always have. An installed
-// program's folder is not the user's to write, so there they go to the
-// user's configuration folder instead, made when first needed: a close never
-// fails for want of a place to write.
 QString ApplicationDir() {
   if (!ApplicationDirOverride().isEmpty()) return ApplicationDirOverride();
-  QString beside = QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QDir::currentPath();
-  if (QFileInfo(beside).isWritable()) return beside;
-  return UserSettingsFolder();
+  return SettingsFolderOf(QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QDir::currentPath());
 }
 
 }  // namespace
 
 void SetApplicationSettingsFolder(const QString& folder) { ApplicationDirOverride() = folder; }
+
+// The settings live beside the executable, as they always have, where the
+// program runs from its build tree (build/bin, beside build/CMakeCache.txt).
+// An installed program never writes into the folder it is installed in,
+// whoever runs it: its settings go to the user's configuration folder, made
+// when first needed, so a close never fails for want of a place to write.
+QString SettingsFolderOf(const QString& executableFolder) {
+  const bool buildTree = QFileInfo::exists(QDir(executableFolder).filePath(QStringLiteral("../CMakeCache.txt")));
+  if (buildTree && QFileInfo(executableFolder).isWritable()) return executableFolder;
+  return UserSettingsFolder();
+}
 
 QString UserSettingsFolder() {
   QString base = qEnvironmentVariable("XDG_CONFIG_HOME");

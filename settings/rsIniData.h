@@ -43,13 +43,16 @@ using enum RsIni::TrsIniCompactOption;
 using RsIni::TrsIniCompactOptions;
 using RsIni::TrsStreamDataOptions;
 
-// Where the files of FileDir fdApplication live: the executable's folder, or
-// `folder` while it is not empty (tests keep their settings files apart).
+// Where the files of FileDir fdApplication live: SettingsFolderOf the
+// executable's folder, or `folder` while it is not empty (tests keep their
+// settings files apart).
 void SetApplicationSettingsFolder(const QString& folder);
-// Where the files of FileDir fdApplication go when the executable's folder
-// cannot be written (an installed program): $XDG_CONFIG_HOME/notarium, by
-// default ~/.config/notarium, made when missing.
+// Where the files of FileDir fdApplication go for an installed program:
+// $XDG_CONFIG_HOME/notarium, by default ~/.config/notarium, made when missing.
 QString UserSettingsFolder();
+// Where the settings of a program run from `executableFolder` live: beside it
+// in a build tree that can be written, in UserSettingsFolder() otherwise.
+QString SettingsFolderOf(const QString& executableFolder);
 
 // Back-end for one file: works out where the file is, reads it whole into
 // memory for parsing and writes the formatted tree so that an interrupted

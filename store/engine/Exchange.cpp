@@ -2,6 +2,8 @@
 // a new notebook made from an export that was read.
 #include "Exchange.h"
 
+#include <algorithm>
+
 #include "ExchangeFormat.h"
 
 #include <QHash>
@@ -25,7 +27,7 @@ QString ExportPlace(int category, const std::optional<QString>& name, int entry)
   return where;
 }
 
-TExchangeNotebook ReadNotebook(const QString& path, const TNotebookKey& password) {
+TExchangeNotebook ReadNotebook(const QString& path, const TNotebookKey& password, qint64* orphans) {
   TSqlDatabase db(path, password, TSqlDatabase::OpenMode::ReadOnly);
   CheckNotebookTables(db);
   // Categories and entries from one moment of the file, whatever another program writes meanwhile.
@@ -39,9 +41,9 @@ TExchangeNotebook ReadNotebook(const QString& path, const TNotebookKey& password
   }
   TSqlStatement notes = db.Prepare(
       QStringLiteral("SELECT Cat_id, Title, Body, Entered, Favorite, NoteID FROM notes ORDER BY Title, NoteID"));
+  std::vector<TExchangeEntry> left;
   while (notes.Step()) {
     const auto category = byKey.constFind(notes.Column(0).toLongLong());
-    if (category == byKey.constEnd()) continue;  // deleting a category deletes its entries: none is left without one
     TExchangeEntry e;
     e.title = OptionalText(notes.Column(1));
     e.body = OptionalText(notes.Column(2));
@@ -53,9 +55,21 @@ TExchangeNotebook ReadNotebook(const QString& path, const TNotebookKey& password
                              .arg(*entered));
     }
     e.favorite = notes.Column(4).toLongLong() != 0;
-    notebook[*category].entries.push_back(std::move(e));
+    if (category == byKey.constEnd())
+      left.push_back(std::move(e));
+    else
+      notebook[*category].entries.push_back(std::move(e));
   }
   db.Exec(QStringLiteral("COMMIT"));
+  if (orphans) *orphans = qint64(left.size());
+  if (!left.empty()) {
+    QString name = kOrphansCategory;
+    const auto taken = [&notebook](const QString& n) {
+      return std::any_of(notebook.begin(), notebook.end(), [&n](const TExchangeCategory& c) { return c.name == n; });
+    };
+    for (int n = 2; taken(name); ++n) name = QStringLiteral("%1 %2").arg(kOrphansCategory).arg(n);
+    notebook.push_back({name, std::move(left)});
+  }
   return notebook;
 }
 

@@ -50,7 +50,13 @@ class EImportError : public Exception {
 // Every category and entry of the notebook at `path`, read in one snapshot
 // without writing to the file. Raises EDatabaseError with CheckNotebook's
 // messages for a missing file, another password or a file that is no notebook.
-TExchangeNotebook ReadNotebook(const QString& path, const TNotebookKey& password = TNotebookKey());
+// Entries whose category is gone (another program deleted it without them)
+// are kept, under a category of their own at the end, kOrphansCategory (with
+// a number after it should the notebook have a category of that name);
+// `orphans`, when given, gets how many there are.
+TExchangeNotebook ReadNotebook(const QString& path, const TNotebookKey& password = TNotebookKey(),
+                               qint64* orphans = nullptr);
+inline const QString kOrphansCategory = QStringLiteral("(entries without a category)");
 
 // The notebook as a document of the format, in UTF-8.
 QByteArray WriteExport(const TExchangeNotebook& notebook, TExportFormat format);

@@ -332,7 +332,10 @@ TNotebookCounts CheckNotebook(const QString& path, const TNotebookKey& password)
   TSqlDatabase db(path, password, TSqlDatabase::OpenMode::MustExist);
   CheckIntegrity(db);
   CheckNotebookTables(db);
-  return {Count(db, "notes"), Count(db, "kategorije")};
+  TSqlStatement orphans = db.Prepare(
+      QStringLiteral("SELECT count(*) FROM notes WHERE NOT EXISTS (SELECT 1 FROM kategorije WHERE ID = notes.Cat_id)"));
+  orphans.Step();
+  return {Count(db, "notes"), Count(db, "kategorije"), orphans.ColumnInt64(0)};
 }
 
 QString FormatStoredDateTime(const QDateTime& value) {

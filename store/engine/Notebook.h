@@ -19,6 +19,8 @@ inline const QString kNotebookPassword = QStringLiteral("lavandula");
 struct TNotebookCounts {
   qint64 entries = 0;
   qint64 categories = 0;
+  // Entries whose category is gone: another program deleted it without them.
+  qint64 orphans = 0;
 };
 
 // Creates a notebook with the tables kategorije (ID, Category) and notes

@@ -150,6 +150,15 @@ QString Contents(qint64 entries, qint64 categories) {
       .arg(Counted(entries, "entry", "entries"), Counted(categories, "category", "categories"));
 }
 
+// Entries whose category another program deleted without them: neither the window nor a search shows them.
+void WarnOfOrphans(qint64 orphans) {
+  if (orphans == 0) return;
+  Print(stderr, QStringLiteral("Warning: %1 %2 to no category (another program deleted theirs); the window does not "
+                               "show them, and export keeps them under the category \"%3\".")
+                    .arg(Counted(orphans, "entry", "entries"),
+                         orphans == 1 ? QStringLiteral("belongs") : QStringLiteral("belong"), kOrphansCategory));
+}
+
 QString NotebookArgument(const QStringList& positional, qsizetype at) {
   return Absolute(positional.size() > at ? positional[at] : QStringLiteral("db.mdb"));
 }
@@ -250,7 +259,7 @@ TNotebookKey KeyOpening(const QString& file, const TArguments& args, const QStri
   } catch (const EDatabaseError& e) {
     if (e.Kind() != TDbFailure::OtherKey) throw;
   }
-  const TNotebookKey key = TNotebookKey::Passphrase(PassphraseFrom(
+  TNotebookKey key = TNotebookKey::Passphrase(PassphraseFrom(
       args, option, prompt.arg(file),
       QStringLiteral("%1 is locked with another password than the program's. If it is your passphrase, give "
                      "it with --%2 F (its first line), or run notarium-db on a terminal to type it.")
@@ -279,7 +288,7 @@ TNotebookKey NewPassphrase(const QString& file, const TArguments& args) {
     const std::optional<QString> again = Typed(QStringLiteral("The same passphrase again: "));
     if (!again || *again != text) throw Exception(QStringLiteral("The two passphrases differ; nothing was changed."));
   }
-  const TNotebookKey key = TNotebookKey::Passphrase(text);
+  TNotebookKey key = TNotebookKey::Passphrase(text);
   text.fill(QChar(u'\0'));
   return key;
 }
@@ -323,6 +332,7 @@ int Run(const QString& command, const QStringList& rest) {
                       .arg(file, Contents(counts.entries, counts.categories),
                            key.OwnPassphrase() ? QStringLiteral("a passphrase of its own")
                                                : QStringLiteral("the program's password")));
+    WarnOfOrphans(counts.orphans);
   } else if (command == QLatin1String("export")) {
     takes(0, 1);
     const auto chosen = args.options.find(QStringLiteral("format"));
@@ -330,8 +340,10 @@ int Run(const QString& command, const QStringList& rest) {
     const TExportFormat f = format(chosen->second);
     const QString file = NotebookArgument(p, 0);
     const auto out = args.options.find(QStringLiteral("out"));
-    WriteAll(WriteExport(ReadNotebook(file, NotebookKey(file, args)), f),
+    qint64 orphans = 0;
+    WriteAll(WriteExport(ReadNotebook(file, NotebookKey(file, args), &orphans), f),
              out == args.options.end() ? QString() : out->second, file);
+    WarnOfOrphans(orphans);
   } else if (command == QLatin1String("import")) {
     takes(1, 2);
     const QString json = Absolute(p[0]);

@@ -65,4 +65,20 @@ TEST(UserFolders, DefaultsAreTheXdgBaseDirectories) {
   EXPECT_TRUE(QFileInfo(folder).isDir()) << "made when needed";
 }
 
+// Settings go beside the executable only in a build tree; an installed program (or a copy of it anywhere else)
+// never writes into its own folder.
+TEST(UserFolders, SettingsBesideTheExecutableOnlyInABuildTree) {
+  QTemporaryDir config;
+  ScopedEnv env("XDG_CONFIG_HOME", config.path().toUtf8());
+  QTemporaryDir tree;
+  ASSERT_TRUE(QDir(tree.path()).mkpath(QStringLiteral("bin")));
+  const QString bin = tree.filePath(QStringLiteral("bin"));
+  EXPECT_EQ(SettingsFolderOf(bin), config.filePath(QStringLiteral("notarium"))) << "an installed program's folder";
+  QFile cache(tree.filePath(QStringLiteral("CMakeCache.txt")));
+  ASSERT_TRUE(cache.open(QIODevice::WriteOnly));
+  cache.close();
+  EXPECT_EQ(SettingsFolderOf(bin), bin) << "the build tree's";
+  EXPECT_EQ(SettingsFolderOf(QStringLiteral("/usr/bin")), config.filePath(QStringLiteral("notarium")));
+}
+
 }  // namespace

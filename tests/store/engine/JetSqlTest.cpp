@@ -631,6 +631,8 @@ TEST(JetSql, ReadsWhatTheListsStatementsShow) {
     if (!read) continue;
     EXPECT_EQ(read->kind, *c.kind) << c.jet;
     EXPECT_EQ(read->category, c.category) << c.jet;
-    if (read->kind == Kind::Search) EXPECT_EQ(U8(read->pattern), c.pattern) << c.jet;
+    if (read->kind == Kind::Search) {
+      EXPECT_EQ(U8(read->pattern), c.pattern) << c.jet;
+    }
   }
 }

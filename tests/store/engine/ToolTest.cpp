@@ -1,4 +1,5 @@
 // The notarium-db tool as a user runs it.
+#include "Exchange.h"
 #include "Notebook.h"
 #include "Sqlite.h"
 #include "TestHelper.h"
@@ -909,4 +910,81 @@ TEST(NotariumDb, PassphraseChangeKilledAtAnyMoment) {
   EXPECT_TRUE(Opens(file, key(last)));
   EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral(".db.mdb*")}, QDir::Files | QDir::Hidden), QStringList());
   std::printf("[          ] %d of 20 killed changes had taken place\n", changed);
+}
+
+// What the README says of the bare sqlcipher shell: it counts the entries and lists the categories, but a read the
+// engine answers through the title index (a category's titles), the check of the file and any change of an entry
+// fail without the program's dialect; with the dialect loaded they work.
+TEST(NotariumDb, TheShellNeedsTheDialectForTheEntries) {
+  if (QStandardPaths::findExecutable(QStringLiteral("sqlcipher")).isEmpty()) GTEST_SKIP() << "no sqlcipher shell";
+  QTemporaryDir dir;
+  const QString file = dir.filePath(QStringLiteral("db.mdb"));
+  SeedNotebook(file, 2, 10);
+  const auto shell = [&](const QString& load, const QString& statement) {
+    QProcess p;
+    p.start(QStringLiteral("sqlcipher"), {file});
+    p.write(QStringLiteral("PRAGMA key = 'lavandula';\n%1%2\n").arg(load, statement).toUtf8());
+    p.closeWriteChannel();
+    p.waitForFinished(60000);
+    return QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError()).trimmed();
+  };
+  const QString dialect = QStringLiteral(".load %1\n").arg(QStringLiteral(NOTARIUM_JET_MODULE));
+  const struct {
+    const char* statement;
+    const char* bare;  // what the bare shell prints, or nullptr for the same as with the dialect
+    const char* loaded;
+  } rows[] = {
+      {"SELECT count(*) FROM notes;", nullptr, "2"},
+      {"SELECT Category FROM kategorije;", nullptr, "Posao"},
+      {"SELECT Title FROM notes WHERE Cat_id = 1;", "no such collation sequence: SERBIAN", "seed 1\nseed 2"},
+      {"PRAGMA integrity_check;", "no such collation sequence: SERBIAN", "ok"},
+      {"UPDATE notes SET Favorite = 1; SELECT changes();", "no such collation sequence: SERBIAN", "2"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.statement);
+    const QString statement = QString::fromLatin1(row.statement);
+    const QString bare = shell(QString(), statement);
+    if (row.bare)
+      EXPECT_TRUE(bare.contains(QLatin1String(row.bare))) << bare.toStdString();
+    else
+      EXPECT_EQ(bare, QLatin1String(row.loaded));
+    EXPECT_EQ(shell(dialect, statement), QLatin1String(row.loaded));
+  }
+}
+
+// Entries whose category another program deleted without them: check names how many, export keeps them under a
+// category of their own (which import makes a real one again), and no entry is dropped.
+TEST(NotariumDb, EntriesWithoutACategoryAreReportedAndKept) {
+  QTemporaryDir dir;
+  const QString file = dir.filePath(QStringLiteral("db.mdb"));
+  CreateNotebook(file, TNotebookKey(), [](TSqlDatabase& db) {
+    db.Exec(
+        QStringLiteral("INSERT INTO kategorije (ID, Category) VALUES (1, 'Posao'), (2, '%1')").arg(kOrphansCategory));
+    db.Exec(
+        QStringLiteral("INSERT INTO notes (Title, Body, Cat_id) VALUES ('a', 'x', 1), ('b', 'y', 1), "
+                       "('c', 'z', 2)"));
+  });
+  {
+    // Another program, without the notebook's rule that a category's entries go with it.
+    TSqlDatabase other(file, TNotebookKey(), TSqlDatabase::OpenMode::MustExist);
+    other.Exec(QStringLiteral("PRAGMA foreign_keys = OFF"));
+    other.Exec(QStringLiteral("DELETE FROM kategorije WHERE ID = 1"));
+  }
+  const Result checked = Tool(dir.path(), {QStringLiteral("check")});
+  EXPECT_EQ(checked.code, 0);
+  EXPECT_TRUE(checked.out.contains(QStringLiteral("3 entries in 1 category"))) << checked.out.toStdString();
+  EXPECT_TRUE(checked.err.contains(QStringLiteral("2 entries belong to no category"))) << checked.err.toStdString();
+  const Result exported = Tool(dir.path(), {QStringLiteral("export"), QStringLiteral("--format=json"),
+                                            QStringLiteral("-o"), QStringLiteral("all.json")});
+  EXPECT_EQ(exported.code, 0) << exported.err.toStdString();
+  EXPECT_TRUE(exported.err.contains(QStringLiteral("2 entries belong to no category"))) << exported.err.toStdString();
+  const Result imported =
+      Tool(dir.path(), {QStringLiteral("import"), QStringLiteral("all.json"), QStringLiteral("back.mdb")});
+  EXPECT_TRUE(imported.out.contains(QStringLiteral("3 entries in 2 categories"))) << imported.out.toStdString();
+  const TExchangeNotebook back = ReadNotebook(dir.filePath(QStringLiteral("back.mdb")));
+  ASSERT_EQ(back.size(), 2u);
+  EXPECT_EQ(back[1].name, QStringLiteral("%1 2").arg(kOrphansCategory)) << "a name no category has";
+  EXPECT_EQ(back[1].entries.size(), 2u);
+  const Result clean = Tool(dir.path(), {QStringLiteral("check"), QStringLiteral("back.mdb")});
+  EXPECT_EQ(clean.err, QString());
 }
