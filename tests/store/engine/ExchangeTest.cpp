@@ -262,8 +262,14 @@ TEST(ExchangeImport, WhatCannotBeKeptExactlyIsRefused) {
       {"an escape JSON does not have", entry(R"(a\qb)"), "backslash before \"q\""},
       {"a lone high surrogate", entry(R"(a\ud83db)"), "surrogate"},
       {"a lone low surrogate", entry(R"(a\ude00b)"), "surrogate"},
-      {"bytes that are not UTF-8", entry("a\xff\xfe" "b"), "not UTF-8"},
-      {"an encoded surrogate", entry("a\xed\xa0\x80" "b"), "not UTF-8"},
+      {"bytes that are not UTF-8",
+       entry("a\xff\xfe"
+             "b"),
+       "not UTF-8"},
+      {"an encoded surrogate",
+       entry("a\xed\xa0\x80"
+             "b"),
+       "not UTF-8"},
       {"a raw U+FEFF first", entry("\xef\xbb\xbft"), "U+FEFF"},
   };
   for (const auto& r : refused) {
