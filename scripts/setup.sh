@@ -12,6 +12,7 @@ packages=(
   libsqlcipher-dev libssl-dev
   libjpeg62-turbo-dev
   fonts-dejavu-core
+  qt6-translations-l10n
   xvfb xauth
 )
 if [ "${1:-}" = --run ]; then
