@@ -8,6 +8,8 @@
 #include "Placement.h"
 #include "StdCtrls.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -22,7 +24,10 @@
 // its form.
 class FormWindow : public QWidget {
 public:
-  explicit FormWindow(TCustomForm* form) : FForm(form) {}
+  explicit FormWindow(TCustomForm* form) : FForm(form) {
+    static const bool described = (QAccessible::installFactory(&FormWindow::Describe), true);
+    (void)described;
+  }
   // The form is going: the widget outlives its events, which nobody hears.
   void Detach() { FForm = nullptr; }
   // A key pressed on `target`, one of this window's widgets, before the
@@ -75,6 +80,15 @@ protected:
   }
 
 private:
+  // A screen reader hears a window as what it is: the program's main window a frame, every other one a dialog
+  // (a plain widget would be a "filler").
+  static QAccessibleInterface* Describe(const QString& /*className*/, QObject* object) {
+    auto* window = dynamic_cast<FormWindow*>(object);
+    if (!window || !window->isWindow()) return nullptr;
+    const bool main = window->FForm && Application && window->FForm == Application->MainForm();
+    return new QAccessibleWidget(window, main ? QAccessible::Window : QAccessible::Dialog);
+  }
+
   TCustomForm* FForm;
 };
 

@@ -2,6 +2,7 @@
 // modal showing, key preview and placement on first show.
 #include "UiTestSupport.h"
 
+#include <QAccessible>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPointer>
@@ -148,6 +149,23 @@ TEST_F(FormTest, ApplicationCreateFormMakesTheFirstWindowTheMainOne) {
   delete second;
   delete first;
   EXPECT_EQ(Application->MainForm(), nullptr);
+}
+
+// A screen reader hears the main window as a frame and every other window as a dialog, by its caption.
+TEST_F(FormTest, WindowsTellTheirRoleToScreenReaders) {
+  TOrderForm* first = nullptr;
+  TOtherForm* second = nullptr;
+  Application->CreateForm(first);
+  Application->CreateForm(second);
+  QAccessibleInterface* main = QAccessible::queryAccessibleInterface(first->Window());
+  QAccessibleInterface* other = QAccessible::queryAccessibleInterface(second->Window());
+  ASSERT_NE(main, nullptr);
+  ASSERT_NE(other, nullptr);
+  EXPECT_EQ(main->role(), QAccessible::Window);
+  EXPECT_EQ(other->role(), QAccessible::Dialog);
+  EXPECT_EQ(main->text(QAccessible::Name), first->Window()->windowTitle());
+  delete second;
+  delete first;
 }
 
 TEST_F(FormTest, ActivationEventsRunOncePerChange) {
