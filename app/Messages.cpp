@@ -47,7 +47,7 @@ QString MessageText(int number, int language) {
 
 namespace {
 
-constexpr std::array<TMessage, 13> kNotes{{
+constexpr std::array<TMessage, 15> kNotes{{
     {u"Biće izbrisani kategorija „%1“ i svi njeni zapisi (%2).",
      u"The category \"%1\" and all its entries (%2) will be deleted."},
     {u"Bilježnica %1 ne postoji.\nNapraviti novu, praznu bilježnicu na tom mjestu?",
@@ -77,6 +77,8 @@ constexpr std::array<TMessage, 13> kNotes{{
     {u"Bilježnica %1 je zaključana vašom lozinkom.\nUnesite lozinku:",
      u"The notebook %1 is locked with your passphrase.\nEnter the passphrase:"},
     {u"Ta lozinka ne otvara bilježnicu. Pokušajte ponovo.", u"That passphrase does not open the notebook. Try again."},
+    {u"Tekst zapisa", u"Text of the entry"},
+    {u"Naziv nove kategorije", u"Name of a new category"},
 }};
 
 }  // namespace

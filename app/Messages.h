@@ -51,6 +51,8 @@ enum class TNote {
   PassphraseCaption,
   PassphraseAsked,  // %1 the notebook's file
   PassphraseWrong,
+  EntryText,        // a screen reader's name of a text box that shows or edits an entry's body
+  NewCategoryName,  // ... of the field for a new category's name
 };
 // The note in `language`; Serbian for any language but English.
 QString NoteText(TNote note, int language);

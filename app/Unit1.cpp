@@ -119,8 +119,10 @@ TForm1::TForm1(TComponent* owner) : TForm(owner) {
 void TForm1::NameListsForScreenReaders() {
   DBGrid1->Widget()->setAccessibleName(StripAccelChars(TabSheet1->Caption()));
   DBGrid2->Widget()->setAccessibleName(StripAccelChars(TabSheet2->Caption()));
-  DBMemo1->Widget()->setAccessibleName(DBEdit3->Text());
-  DBMemo2->Widget()->setAccessibleName(DBEdit4->Text());
+  // An empty pane is named for what it shows.
+  const QString empty = Note(TNote::EntryText);
+  DBMemo1->Widget()->setAccessibleName(DBEdit3->Text().isEmpty() ? empty : DBEdit3->Text());
+  DBMemo2->Widget()->setAccessibleName(DBEdit4->Text().isEmpty() ? empty : DBEdit4->Text());
 }
 
 void TForm1::HintWhereCategoriesAreMissing() {

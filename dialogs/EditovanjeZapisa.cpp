@@ -6,7 +6,10 @@ TEditovanjeZapisa::TEditovanjeZapisa(TComponent* owner) : TForm(owner) {
   LoadDefinition(QStringLiteral(":/forms/EditovanjeZapisa.def"));
 }
 
-void TEditovanjeZapisa::FormActivate(TObject*) { lgLang1->SetActLang(Form1->lgLang1->ActiveLanguage()); }
+void TEditovanjeZapisa::FormActivate(TObject*) {
+  lgLang1->SetActLang(Form1->lgLang1->ActiveLanguage());
+  Memo1->Widget()->setAccessibleName(Form1->Note(TNote::EntryText));
+}
 
 // No keeps the dialog open with the text as it is.
 void TEditovanjeZapisa::Button1Click(TObject*) {

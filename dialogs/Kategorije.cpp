@@ -19,6 +19,9 @@ TKategorije::TKategorije(TComponent* owner) : TForm(owner) {
 // With no category yet, the name field is where to begin.
 void TKategorije::FormActivate(TObject*) {
   lgLang1->SetActLang(Form1->lgLang1->ActiveLanguage());
+  // Neither has a label: a screen reader names the list by the window and the field by what it is for.
+  DBLookupListBox1->Widget()->setAccessibleName(StripAccelChars(Caption()));
+  Edit1->Widget()->setAccessibleName(Form1->Note(TNote::NewCategoryName));
   if (ADOTable1->Active() && ADOTable1->IsEmpty() && Edit1->CanFocus()) Edit1->SetFocus();
 }
 

@@ -5,6 +5,7 @@
 #include "Jezik.h"
 #include "Kategorije.h"
 #include "MainWindowFixture.h"
+#include "Messages.h"
 #include "NoviUnos.h"
 
 #include <QApplication>
@@ -54,6 +55,29 @@ TEST_F(Dialogs, DialogsOpenAtTheirDesignedSizes) {
   Open<TJezik>(&TForm1::JezikLanguage1Click, [&](TJezik& d) { check(d, QSize(317, 208), true); });
   Choose(Form1->DBLookupComboBox1, QStringLiteral("Posao"));
   Open<TEditovanjeZapisa>(&TForm1::Editujzapis1Click, [&](TEditovanjeZapisa& d) { check(d, QSize(820, 569), false); });
+}
+
+// Fields without a label of their own are named for a screen reader in the interface's language: the categories
+// dialog's list and name field, the edit dialog's text box, and the reading pane while it shows no entry.
+TEST_F(Dialogs, FieldsWithoutALabelAreNamedInTheActiveLanguage) {
+  for (const int language : {1, 2}) {
+    SCOPED_TRACE(language);
+    Form1->Edit2->SetText(QString::number(language));
+    Form1->FormActivate(Form1);
+    EXPECT_EQ(Form1->DBMemo1->Widget()->accessibleName(), NoteText(TNote::EntryText, language)) << "no entry shown";
+    Open<TKategorije>(&TForm1::Novakategorija1Click, [&](TKategorije& d) {
+      EXPECT_EQ(d.DBLookupListBox1->Widget()->accessibleName(), StripAccelChars(d.Caption()));
+      EXPECT_EQ(d.Edit1->Widget()->accessibleName(), NoteText(TNote::NewCategoryName, language));
+      d.Close();
+    });
+    Choose(Form1->DBLookupComboBox1, QStringLiteral("Posao"));
+    Open<TEditovanjeZapisa>(&TForm1::Editujzapis1Click, [&](TEditovanjeZapisa& d) {
+      EXPECT_EQ(d.Memo1->Widget()->accessibleName(), NoteText(TNote::EntryText, language));
+      d.Close();
+    });
+    EXPECT_EQ(Form1->DBMemo1->Widget()->accessibleName(), QStringLiteral("Sastanak")) << "named by its entry's title";
+    Restart();
+  }
 }
 
 // --- New entry ------------------------------------------------------------------------
