@@ -110,6 +110,9 @@ TForm1::TForm1(TComponent* owner) : TForm(owner) {
   // Both headers show the same banner: it is decoded once.
   ShowBanner(Image2, kBannerPath);
   Image1->Picture()->Assign(Image2->Picture());
+  // The speed button beneath the page control has no picture, caption or action, and the page control covers it
+  // whole: hidden, a screen reader does not offer it as a button without a name.
+  SpeedButton3->SetVisible(false);
   NameListsForScreenReaders();
   HintWhereCategoriesAreMissing();
 }

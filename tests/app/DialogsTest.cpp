@@ -6,6 +6,10 @@
 #include "Kategorije.h"
 #include "MainWindowFixture.h"
 #include "Messages.h"
+
+#include <QAccessible>
+
+#include <functional>
 #include "NoviUnos.h"
 
 #include <QApplication>
@@ -78,6 +82,20 @@ TEST_F(Dialogs, FieldsWithoutALabelAreNamedInTheActiveLanguage) {
     EXPECT_EQ(Form1->DBMemo1->Widget()->accessibleName(), QStringLiteral("Sastanak")) << "named by its entry's title";
     Restart();
   }
+}
+
+// Every button a screen reader can reach in the main window has a name: no stray button without one.
+TEST_F(Dialogs, EveryButtonOfTheMainWindowIsNamed) {
+  Form1->Show();
+  QStringList unnamed;
+  std::function<void(QAccessibleInterface*, const QString&)> walk = [&](QAccessibleInterface* node,
+                                                                        const QString& path) {
+    if (!node || node->state().invisible) return;
+    if (node->role() == QAccessible::PushButton && node->text(QAccessible::Name).isEmpty()) unnamed << path;
+    for (int i = 0; i < node->childCount(); ++i) walk(node->child(i), path + QLatin1Char('/') + QString::number(i));
+  };
+  walk(QAccessible::queryAccessibleInterface(Form1->Window()), QString());
+  EXPECT_EQ(unnamed, QStringList());
 }
 
 // --- New entry ------------------------------------------------------------------------
