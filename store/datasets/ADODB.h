@@ -199,8 +199,8 @@ private:
   QString FUpdateTable;
   std::vector<QString> FColumnNames;
   // The columns read only when asked for, and the statement that reads them
-  // by key (made on first use, let go when the dataset closes).
-  // How the deferred values are read by a row's key: the short ones, then the memos.
+  // by key (made on first use, let go when the dataset closes): the short
+  // ones, read when a row is shown, then the memos, read when asked for.
   struct TFetch {
     std::vector<int> columns;
     std::optional<TSqlStatement> statement;

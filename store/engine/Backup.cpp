@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <QScopeGuard>
 
 #include <sqlite3.h>
@@ -16,6 +15,9 @@
 #include <unistd.h>
 
 namespace {
+
+// The kind of the hidden file a change of key writes the notebook anew to.
+constexpr const char* kRekeyKind = "rekey";
 
 // ---------------------------------------------------------------- backup
 
@@ -164,8 +166,8 @@ TNotebookCounts ChangeNotebookKey(const QString& path, const TNotebookKey& curre
   const QFileInfo info(QFileInfo(path).absoluteFilePath());
   const QString notebook = info.filePath();
   const QString folder = info.absolutePath();
-  const auto unchanged = [&](const QString& why) {
-    return EDatabaseError(QStringLiteral("%1 Its key was not changed.").arg(why));
+  const auto unchanged = [](const QString& why, int code = 0, TDbFailure kind = TDbFailure::Other) {
+    return EDatabaseError(QStringLiteral("%1 Its key was not changed.").arg(why), code, kind);
   };
   const TNotebookUse use(notebook, TNotebookUse::TMode::Exclusive);
   if (info.exists() && !info.isWritable())
@@ -173,46 +175,36 @@ TNotebookCounts ChangeNotebookKey(const QString& path, const TNotebookKey& curre
   if (info.exists() && ::access(QFile::encodeName(folder).constData(), W_OK | X_OK) != 0)
     throw unchanged(QStringLiteral("The folder %1 may not be written.").arg(folder));
   // What a change that was killed left behind: no other change can be going on now.
-  const QString leftPrefix = QStringLiteral(".%1.rekey-").arg(info.fileName());
+  const QString leftPrefix = TNewFile::Prefix(notebook, kRekeyKind);
   for (const QString& left : QDir(folder).entryList(QDir::Files | QDir::Hidden))
     if (left.startsWith(leftPrefix)) QFile::remove(QDir(folder).filePath(left));
-  struct stat mode {};
-  TNotebookCounts counts;
   // The notebook anew, under a hidden name in its folder; gone again unless it takes the notebook's place.
-  const QString hidden = QStringLiteral("%1/%2%3")
-                             .arg(folder, leftPrefix)
-                             .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
-  const QByteArray hiddenName = QFile::encodeName(hidden);
-  auto removeHidden = qScopeGuard([&] {
-    ::unlink(hiddenName.constData());
-    ::unlink((hiddenName + "-journal").constData());
-  });
+  TNewFile fresh(notebook, kRekeyKind);
+  const QString hidden = QFile::decodeName(fresh.Name());
+  struct stat mode {};
   try {
     TSqlDatabase from(notebook, current, TSqlDatabase::OpenMode::ReadOnly);
     CheckNotebookTables(from);
     if (::stat(QFile::encodeName(notebook).constData(), &mode) != 0) throw EDatabaseError(SystemError(errno));
-    const int made = ::open(hiddenName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (made < 0)
-      throw EDatabaseError(QStringLiteral("No new file can be made in %1: %2").arg(folder, SystemError(errno)));
-    ::close(made);
+    if (!fresh.Made())
+      throw EDatabaseError(QStringLiteral("No new file can be made in %1: %2").arg(folder, SystemError(fresh.Error())));
     TSqlDatabase to(hidden, next, TSqlDatabase::OpenMode::Create);
     to.Exec(QStringLiteral("PRAGMA journal_mode = MEMORY"));
     if (!CopyPages(from, to))
       throw EDatabaseError(QStringLiteral("The notebook %1 kept being written by another program.").arg(notebook));
   } catch (const EDatabaseError& e) {
-    throw EDatabaseError(QStringLiteral("%1 Its key was not changed.").arg(e.Message()), e.Code(), e.Kind());
+    throw unchanged(e.Message(), e.Code(), e.Kind());
   }
-  if (::chmod(hiddenName.constData(), mode.st_mode & 07777) != 0 || !SyncToDisk(hiddenName, O_RDONLY))
+  if (::chmod(fresh.Name().constData(), mode.st_mode & 07777) != 0 || !SyncToDisk(fresh.Name(), O_RDONLY))
     throw unchanged(SystemError(errno));
+  TNotebookCounts counts;
   try {
     counts = CheckNotebook(hidden, next);
   } catch (const EDatabaseError& e) {
-    throw unchanged(e.Message());
+    throw unchanged(e.Message(), e.Code(), e.Kind());
   }
   // The one step that changes what the notebook's path holds.
-  if (::rename(hiddenName.constData(), QFile::encodeName(notebook).constData()) != 0)
-    throw unchanged(SystemError(errno));
-  removeHidden.dismiss();
+  if (const int error = fresh.Replace(QFile::encodeName(notebook))) throw unchanged(SystemError(error));
   SyncToDisk(QFile::encodeName(folder), O_RDONLY | O_DIRECTORY);
   return counts;
 }

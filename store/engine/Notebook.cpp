@@ -86,88 +86,78 @@ bool& LinksAllowedFlag() {
 }
 bool LinksAllowed() { return LinksAllowedFlag(); }
 
-// An empty file of this run's own, made beside `beside` under a hidden name no one else uses. It is removed, with the
-// engine's journal, when the object goes, unless it was moved to its path.
-class TNewFile {
-public:
-  explicit TNewFile(const QString& beside) {
-    const QFileInfo info(beside);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-      const QString name = QStringLiteral("%1/.%2.new-%3")
-                               .arg(info.absolutePath(), info.fileName())
-                               .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
-      FName = QFile::encodeName(name);
-      const int fd = ::open(FName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kPrivateFileMode);
-      if (fd >= 0) {
-        ::close(fd);
-        FMade = true;
-        return;
-      }
-      FError = errno;
-      if (FError != EEXIST) return;
+}  // namespace
+
+QString TNewFile::Prefix(const QString& beside, const char* kind) {
+  return QStringLiteral(".%1.%2-").arg(QFileInfo(beside).fileName(), QLatin1String(kind));
+}
+
+TNewFile::TNewFile(const QString& beside, const char* kind) {
+  const QString stem = QFileInfo(beside).absolutePath() + QLatin1Char('/') + Prefix(beside, kind);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    FName = QFile::encodeName(
+        stem + QStringLiteral("%1").arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0')));
+    const int fd = ::open(FName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kPrivateFileMode);
+    if (fd >= 0) {
+      ::close(fd);
+      FMade = true;
+      return;
     }
+    FError = errno;
+    if (FError != EEXIST) return;
   }
-  ~TNewFile() {
-    if (!FMade) return;
-    ::unlink((FName + "-journal").constData());
-    if (!FMoved) ::unlink(FName.constData());
-  }
-  TNewFile(const TNewFile&) = delete;
-  TNewFile& operator=(const TNewFile&) = delete;
+}
 
-  bool Made() const { return FMade; }
-  int Error() const { return FError; }
-  const QByteArray& Name() const { return FName; }
+TNewFile::~TNewFile() {
+  if (!FMade) return;
+  ::unlink((FName + "-journal").constData());
+  if (!FMoved) ::unlink(FName.constData());
+}
 
-  // Gives the file the path `target` if nothing stands there; returns 0 or the system's error (EEXIST when something
-  // does). A second name is given where the file system allows one, else the file is moved without replacing. A file
-  // system that has neither (a FAT stick through FUSE, many network shares) gets the path reserved first, exclusively,
-  // and the file is moved over that reservation of this run's own and nothing else.
-  int LinkTo(const QByteArray& target) {
-    if (LinksAllowed()) {
-      if (::link(FName.constData(), target.constData()) == 0) {
-        // The hidden name goes at once: a run killed now leaves only the notebook.
-        ::unlink(FName.constData());
-        FMoved = true;
-        return 0;
-      }
-      if (errno == EEXIST) return EEXIST;
-      if (::renameat2(AT_FDCWD, FName.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0) {
-        FMoved = true;
-        return 0;
-      }
-      if (errno == EEXIST) return EEXIST;
-    }
-    return MoveOverReservation(target);
-  }
-
-private:
-  int MoveOverReservation(const QByteArray& target) {
-    const int fd = ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kPrivateFileMode);
-    if (fd < 0) return errno;
-    struct stat reserved {};
-    const bool known = ::fstat(fd, &reserved) == 0;
-    ::close(fd);
-    if (::rename(FName.constData(), target.constData()) == 0) {
+int TNewFile::LinkTo(const QByteArray& target) {
+  if (LinksAllowed()) {
+    if (::link(FName.constData(), target.constData()) == 0) {
+      // The hidden name goes at once: a run killed now leaves only the notebook.
+      ::unlink(FName.constData());
       FMoved = true;
       return 0;
     }
-    const int error = errno;
-    // The reservation goes again, if it is still the empty file this run made.
-    struct stat now {};
-    if (known && ::stat(target.constData(), &now) == 0 && now.st_ino == reserved.st_ino &&
-        now.st_dev == reserved.st_dev && now.st_size == 0)
-      ::unlink(target.constData());
-    return error;
+    if (errno == EEXIST) return EEXIST;
+    if (::renameat2(AT_FDCWD, FName.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0) {
+      FMoved = true;
+      return 0;
+    }
+    if (errno == EEXIST) return EEXIST;
   }
+  return MoveOverReservation(target);
+}
 
-public:
-private:
-  QByteArray FName;
-  bool FMade = false;
-  bool FMoved = false;
-  int FError = 0;
-};
+int TNewFile::Replace(const QByteArray& target) {
+  if (::rename(FName.constData(), target.constData()) != 0) return errno;
+  FMoved = true;
+  return 0;
+}
+
+int TNewFile::MoveOverReservation(const QByteArray& target) {
+  const int fd = ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kPrivateFileMode);
+  if (fd < 0) return errno;
+  struct stat reserved {};
+  const bool known = ::fstat(fd, &reserved) == 0;
+  ::close(fd);
+  if (::rename(FName.constData(), target.constData()) == 0) {
+    FMoved = true;
+    return 0;
+  }
+  const int error = errno;
+  // The reservation goes again, if it is still the empty file this run made.
+  struct stat now {};
+  if (known && ::stat(target.constData(), &now) == 0 && now.st_ino == reserved.st_ino &&
+      now.st_dev == reserved.st_dev && now.st_size == 0)
+    ::unlink(target.constData());
+  return error;
+}
+
+namespace {
 
 // What the engine's own check of the whole file finds wrong, the first few items, a line each; empty when nothing is.
 QStringList IntegrityProblems(TSqlDatabase& db) {

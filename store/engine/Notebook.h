@@ -47,6 +47,39 @@ bool SyncToDisk(const QByteArray& path, int flags);
 // The system's text for an errno value.
 QString SystemError(int error);
 
+// An empty file of this run's own, readable by its owner only, made beside
+// `beside` under a hidden name no one else uses, Prefix(beside, kind) and a
+// random number (".db.mdb.new-…"). It is removed, with the engine's journal,
+// when the object goes, unless it was put at its path.
+class TNewFile {
+public:
+  explicit TNewFile(const QString& beside, const char* kind = "new");
+  ~TNewFile();
+  TNewFile(const TNewFile&) = delete;
+  TNewFile& operator=(const TNewFile&) = delete;
+
+  // The start of the names of the files of this kind beside `beside`.
+  static QString Prefix(const QString& beside, const char* kind);
+  bool Made() const { return FMade; }
+  int Error() const { return FError; }
+  const QByteArray& Name() const { return FName; }
+
+  // Gives the file the path `target` if nothing stands there; returns 0 or the system's error (EEXIST when something
+  // does). A second name is given where the file system allows one, else the file is moved without replacing. A file
+  // system that has neither (a FAT stick through FUSE, many network shares) gets the path reserved first, exclusively,
+  // and the file is moved over that reservation of this run's own and nothing else.
+  int LinkTo(const QByteArray& target);
+  // Puts the file in the place of what stands at `target`, in one rename; returns 0 or the system's error.
+  int Replace(const QByteArray& target);
+
+private:
+  int MoveOverReservation(const QByteArray& target);
+  QByteArray FName;
+  bool FMade = false;
+  bool FMoved = false;
+  int FError = 0;
+};
+
 // Makes a new file at `path` the way CreateNotebook makes a notebook: `build`
 // writes it under a hidden name in the same folder (the name it is given), and
 // the file takes the path once `build` returns, only if nothing stands there.

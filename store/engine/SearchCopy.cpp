@@ -135,7 +135,6 @@ static_assert(kFirstDiacriticByte + JetText::kDiacriticLetters.size() <= 0xFF);
 
 // The byte a folded letter with a Serbian diacritic stands as in the text, or
 // 0 for any other character.
-
 char DiacriticByte(char32_t folded) {
   const int i = JetText::DiacriticIndex(folded);
   return i < 0 ? char(0) : char(kFirstDiacriticByte + i);
@@ -453,8 +452,8 @@ struct TSearchCopies::TCopy {
   }
 };
 
-TSearchCopies::TSearchCopies(TSqlDatabase& db, TNotebookKey password, std::size_t maxBytes)
-    : FDb(db), FPassword(std::move(password)), FMaxBytes(maxBytes) {
+TSearchCopies::TSearchCopies(TSqlDatabase& db, TNotebookKey key, std::size_t maxBytes)
+    : FDb(db), FKey(std::move(key)), FMaxBytes(maxBytes) {
   FDb.SetRowChangeHook([this](const char* table, qint64 key) {
     if (std::strcmp(table, "notes") == 0) {
       for (auto& [category, copy] : FCopies) copy->changed.insert(key);
@@ -489,11 +488,11 @@ void TSearchCopies::Start(qint64 category) {
     copy.done = copy.failed = true;
     return;
   }
-  copy.reader = std::thread([&copy, path = FDb.Path(), password = FPassword, category, maxBytes = FMaxBytes] {
+  copy.reader = std::thread([&copy, path = FDb.Path(), key = FKey, category, maxBytes = FMaxBytes] {
     std::unique_ptr<TCategoryText> text;
     bool failed = false;
     try {
-      TSqlDatabase db(path, password, TSqlDatabase::OpenMode::ReadOnly);
+      TSqlDatabase db(path, key, TSqlDatabase::OpenMode::ReadOnly);
       // A notebook another program keeps locked fails the copy soon; the
       // statement answers meanwhile.
       sqlite3_busy_timeout(db.Handle(), kReaderBusyMs);

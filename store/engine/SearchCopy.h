@@ -120,8 +120,8 @@ private:
 class TSearchCopies {
 public:
   // The copies are read on connections of their own to `db`'s file, unlocked
-  // with `password`; a copy larger than `maxBytes` is not kept.
-  TSearchCopies(TSqlDatabase& db, TNotebookKey password, std::size_t maxBytes = kMaxBytes);
+  // with `key`; a copy larger than `maxBytes` is not kept.
+  TSearchCopies(TSqlDatabase& db, TNotebookKey key, std::size_t maxBytes = kMaxBytes);
   ~TSearchCopies();
   TSearchCopies(const TSearchCopies&) = delete;
   TSearchCopies& operator=(const TSearchCopies&) = delete;
@@ -162,7 +162,7 @@ private:
   void JoinFinished();
 
   TSqlDatabase& FDb;
-  TNotebookKey FPassword;
+  TNotebookKey FKey;
   std::size_t FMaxBytes;
   std::map<qint64, std::unique_ptr<TCopy>> FCopies;
   // Copies let go whose reader has not ended yet.

@@ -73,8 +73,9 @@ bool PasswordOpensLaterPages(const QString& path, const TNotebookKey& password) 
 
 // The key text for the engine: a notebook that is there gets the key its
 // password derives to with the file's salt, given raw, so that the engine
-// need not derive it again (its derivation takes twice as long as ours);
-// a new file, or one too short to hold a page, gets the password itself.
+// need not derive it again (its derivation takes twice as long as ours); a
+// new file, or one too short to hold a page, gets what TNotebookKey gives a
+// new file (the program's password itself, a passphrase's key with its salt).
 QString KeyText(const QString& path, const TNotebookKey& password, TSqlDatabase::OpenMode mode) {
   if (mode == TSqlDatabase::OpenMode::Create) return password.KeyText({});
   QFile f(path);

@@ -10,26 +10,6 @@
 
 namespace {
 
-// The statements that read rows, which the connection starts while it lives.
-class Statements {
-public:
-  explicit Statements(TADOConnection* connection) : db(connection->Database().Handle()) {
-    sqlite3_trace_v2(db, SQLITE_TRACE_STMT, &Statements::Traced, this);
-  }
-  ~Statements() { sqlite3_trace_v2(db, 0, nullptr, nullptr); }
-  QStringList Take() { return std::exchange(seen, {}); }
-
-private:
-  static int Traced(unsigned, void* self, void*, void* sql) {
-    const QString text = QString::fromUtf8(static_cast<const char*>(sql));
-    // The search copies ask the engine whether another program wrote; that reads no row.
-    if (text != QLatin1String("PRAGMA data_version")) static_cast<Statements*>(self)->seen << text;
-    return 0;
-  }
-  sqlite3* db;
-  QStringList seen;
-};
-
 QStringList ReadingBodies(const QStringList& statements) {
   QStringList out;
   for (const QString& s : statements)

@@ -35,24 +35,6 @@ std::vector<QStringList> Shown(TDataSet* list) {
   return rows;
 }
 
-// The statements the connection ran.
-class Statements {
-public:
-  explicit Statements(TADOConnection* connection) : db(connection->Database().Handle()) {
-    sqlite3_trace_v2(db, SQLITE_TRACE_STMT, &Statements::Traced, this);
-  }
-  ~Statements() { sqlite3_trace_v2(db, 0, nullptr, nullptr); }
-  QStringList Take() { return std::exchange(seen, {}); }
-
-private:
-  static int Traced(unsigned, void* self, void*, void* sql) {
-    static_cast<Statements*>(self)->seen << QString::fromUtf8(static_cast<const char*>(sql));
-    return 0;
-  }
-  sqlite3* db;
-  QStringList seen;
-};
-
 // Whether the connection ran a statement with LIKE: the copy did not answer.
 class LikeStatements {
 public:

@@ -6,14 +6,41 @@
 #include "ADODB.h"
 #include "Clock.h"
 #include "Notebook.h"
+#include "Sqlite.h"
 #include "TestModalHost.h"
 
 #include <QDir>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
+
+#include <sqlite3.h>
+
+// The statements a connection starts while this lives, but the search copies'
+// question whether another program wrote (which reads no row).
+class Statements {
+public:
+  explicit Statements(TADOConnection* connection) : db(connection->Database().Handle()) {
+    sqlite3_trace_v2(db, SQLITE_TRACE_STMT, &Statements::Traced, this);
+  }
+  ~Statements() { sqlite3_trace_v2(db, 0, nullptr, nullptr); }
+  Statements(const Statements&) = delete;
+  Statements& operator=(const Statements&) = delete;
+  QStringList Take() { return std::exchange(seen, {}); }
+
+private:
+  static int Traced(unsigned, void* self, void*, void* sql) {
+    const QString text = QString::fromUtf8(static_cast<const char*>(sql));
+    if (text != QLatin1String("PRAGMA data_version")) static_cast<Statements*>(self)->seen << text;
+    return 0;
+  }
+  sqlite3* db;
+  QStringList seen;
+};
 
 // The main window's connection string, exactly.
 inline const QString kFormConnectionString = QStringLiteral(
