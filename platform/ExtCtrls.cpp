@@ -331,8 +331,13 @@ void TSpeedButton::UpdateIcon() {
   }
   QImage image = FGlyph->Image();
   // A strip of several glyphs holds the normal look first.
-  if (FNumGlyphs > 1) image = image.copy(0, 0, image.width() / FNumGlyphs, image.height());
+  if (FNumGlyphs > 1) {
+    image = image.copy(0, 0, image.width() / FNumGlyphs, image.height());
+    image.setDevicePixelRatio(FGlyph->Image().devicePixelRatio());
+  }
   FButton->setIcon(QIcon(QPixmap::fromImage(image)));
-  FButton->setIconSize(image.size());
+  // A glyph drawn at twice the size for a scaled screen takes the room of
+  // its plain twin.
+  FButton->setIconSize(image.deviceIndependentSize().toSize());
   FButton->setToolButtonStyle(FText.isEmpty() ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextBesideIcon);
 }

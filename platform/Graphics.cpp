@@ -198,32 +198,69 @@ void TFont::FromQFont(const QFont& f) {
   Changed();
 }
 
-void TPicture::LoadFromData(const QByteArray& data, const QString& origin) {
+namespace {
+
+QImage DecodePicture(const QByteArray& data, const QString& origin) {
   QImage image;
   if (data.size() >= 2 && static_cast<unsigned char>(data[0]) == 0xFF && static_cast<unsigned char>(data[1]) == 0xD8)
     image = DecodeJpeg(data);
   else
     image = QImage::fromData(data);
   if (image.isNull()) throw EConvertError(QStringLiteral("%1 is not a picture").arg(origin));
+  return image;
+}
+
+// "name@2x.png" for "folder/name.png".
+QString TwinAtTwiceTheSize(const QString& path) {
+  const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+  const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+  const qsizetype end = dot > slash ? dot : path.size();
+  return path.left(end) + QStringLiteral("@2x") + path.mid(end);
+}
+
+std::optional<QByteArray> ReadResource(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+  return file.readAll();
+}
+
+}  // namespace
+
+qreal ScreenScale() { return qGuiApp ? qGuiApp->devicePixelRatio() : 1.0; }
+
+int TPicture::Width() const { return qRound(FImage.deviceIndependentSize().width()); }
+int TPicture::Height() const { return qRound(FImage.deviceIndependentSize().height()); }
+
+void TPicture::SetImage(const QImage& image) {
   FImage = image;
   if (OnChange) OnChange();
 }
 
-void TPicture::LoadFromResource(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) throw EConvertError(QStringLiteral("Picture %1 not found").arg(path));
-  LoadFromData(file.readAll(), path);
+void TPicture::LoadFromData(const QByteArray& data, const QString& origin) { SetImage(DecodePicture(data, origin)); }
+
+void TPicture::LoadFromResource(const QString& path) { LoadFromResource(path, ScreenScale()); }
+
+void TPicture::LoadFromResource(const QString& path, qreal scale) {
+  // At 1.5 the larger twin shrunk looks better than the plain one enlarged.
+  if (scale > 1) {
+    const QString twin = TwinAtTwiceTheSize(path);
+    if (const std::optional<QByteArray> data = ReadResource(twin)) {
+      QImage image = DecodePicture(*data, twin);
+      image.setDevicePixelRatio(2);
+      SetImage(image);
+      return;
+    }
+  }
+  const std::optional<QByteArray> data = ReadResource(path);
+  if (!data) throw EConvertError(QStringLiteral("Picture %1 not found").arg(path));
+  SetImage(DecodePicture(*data, path));
 }
 
-void TPicture::Clear() {
-  FImage = QImage();
-  if (OnChange) OnChange();
-}
+void TPicture::Clear() { SetImage(QImage()); }
 
 void TPicture::Assign(const TPersistent* source) {
   if (auto p = qobject_cast<const TPicture*>(source)) {
-    FImage = p->FImage;
-    if (OnChange) OnChange();
+    SetImage(p->FImage);
     return;
   }
   if (!source) {

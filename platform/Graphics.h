@@ -102,26 +102,39 @@ private:
   int FPixelsPerInch = 96;
 };
 
-// A picture: PNG, BMP or JPEG data, decoded into an image.
+// A picture: PNG, BMP or JPEG data, decoded into an image. Its width and
+// height are in the controls' units: a picture drawn at twice the size for a
+// scaled screen has the size of its plain twin, and its image twice the
+// pixels (a device pixel ratio of 2).
 class TPicture : public TPersistent {
   Q_OBJECT
 public:
   // Decodes the data; raises EConvertError when it is no picture.
   void LoadFromData(const QByteArray& data, const QString& origin);
-  // A picture compiled into the program (":/images/...").
+  // A picture compiled into the program (":/images/..."), for the screens
+  // the program shows on now: where they are scaled by more than 1 and the
+  // picture has a twin drawn at twice the size ("name@2x.png" beside
+  // "name.png"), the twin.
   void LoadFromResource(const QString& path);
+  // The same for screens scaled by `scale`.
+  void LoadFromResource(const QString& path, qreal scale);
   void Clear();
   bool Empty() const { return FImage.isNull(); }
   const QImage& Image() const { return FImage; }
-  int Width() const { return FImage.width(); }
-  int Height() const { return FImage.height(); }
+  int Width() const;
+  int Height() const;
   void Assign(const TPersistent* source) override;
 
   std::function<void()> OnChange;
 
 private:
+  void SetImage(const QImage& image);
   QImage FImage;
 };
+
+// The scale of the screens the program shows on: 1 on a plain screen, 2 at
+// double scale (the largest where screens differ).
+qreal ScreenScale();
 
 // Decodes a JPEG with libjpeg; raises EConvertError for damaged data.
 QImage DecodeJpeg(const QByteArray& data);

@@ -1,5 +1,8 @@
 // Draws the program's pictures (the note-header banner, the tool-button
-// glyphs, the program icon and the two language flags) into a folder.
+// glyphs, the program icon and the two language flags) into a folder. The
+// banner, the glyphs and the flags come twice: at their size, and at twice
+// their size as NAME@2x for screens scaled by 2 or more (the icon is drawn at
+// many sizes already).
 //
 //   notarium-draw-pictures OUTDIR [PREVIEWDIR]
 //
@@ -31,18 +34,21 @@ namespace {
 // The note header's own colour; the banner is drawn around it.
 const QColor kHeaderBlue(0, 128, 192);
 
-QImage Transparent(int width, int height) {
-  QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+// A picture of width x height units, `scale` pixels a unit.
+QImage Transparent(int width, int height, int scale = 1) {
+  QImage image(width * scale, height * scale, QImage::Format_ARGB32_Premultiplied);
   image.fill(Qt::transparent);
   return image;
 }
 
-// An antialiased painter; the callers put 1-pixel lines on pixel centres so
-// they stay sharp.
+// An antialiased painter that draws in units of the picture's size at scale
+// 1; the callers put 1-unit lines on unit centres so they stay sharp at
+// either scale.
 struct Painter : QPainter {
-  explicit Painter(QImage* image) : QPainter(image) {
+  explicit Painter(QImage* image, int scale = 1) : QPainter(image) {
     setRenderHint(QPainter::Antialiasing);
     setRenderHint(QPainter::SmoothPixmapTransform);
+    QPainter::scale(scale, scale);
   }
 };
 
@@ -71,27 +77,28 @@ QPainterPath WaveBand(qreal width, qreal baseline, qreal amplitude, qreal phase,
   return path;
 }
 
-QImage Banner() {
+QImage Banner(int scale) {
   const int w = 533, h = 65;
-  QImage image(w, h, QImage::Format_RGB32);
-  Painter p(&image);
+  const QRect whole(0, 0, w, h);
+  QImage image(w * scale, h * scale, QImage::Format_RGB32);
+  Painter p(&image, scale);
   // Light at the top, deeper at the bottom, never far from the header colour:
   // its middle brightness keeps the yellow texts and the black labels alike
   // readable.
-  p.fillRect(image.rect(), Vertical(0, h, QColor(3, 120, 186), QColor(2, 114, 178)));
+  p.fillRect(whole, Vertical(0, h, QColor(3, 120, 186), QColor(2, 114, 178)));
   // A soft light from the left, where the labels start.
   QLinearGradient side(0, 0, w, 0);
   side.setColorAt(0, QColor(255, 255, 255, 10));
   side.setColorAt(0.5, QColor(255, 255, 255, 0));
   side.setColorAt(1, QColor(0, 40, 80, 26));
-  p.fillRect(image.rect(), side);
+  p.fillRect(whole, side);
   // Three quiet ribbons of light across the whole width.
   p.setPen(Qt::NoPen);
   p.setBrush(QColor(255, 255, 255, 9));
   p.drawPath(WaveBand(w, 30, 9, 0.6, 14));
   p.setBrush(QColor(255, 255, 255, 7));
   p.drawPath(WaveBand(w, 40, 11, 2.4, 18));
-  p.setBrush(QColor(0, 50, 100, 12));
+  p.setBrush(QColor(0, 50, 100, 10));
   p.drawPath(WaveBand(w, 48, 7, 4.1, 12));
   // Fine lines along the ribbons' edges.
   p.setBrush(Qt::NoBrush);
@@ -155,9 +162,9 @@ void DrawBadge(QPainter& p, const QColor& light, const QColor& dark, const std::
   mark(p);
 }
 
-QImage GlyphMark() {
-  QImage image = Transparent(25, 25);
-  Painter p(&image);
+QImage GlyphMark(int scale) {
+  QImage image = Transparent(25, 25, scale);
+  Painter p(&image, scale);
   DrawFolder(p);
   DrawBadge(p, QColor(98, 200, 78), QColor(40, 150, 44), [](QPainter& q) {
     q.setPen(Qt::NoPen);
@@ -168,9 +175,9 @@ QImage GlyphMark() {
   return image;
 }
 
-QImage GlyphUnmark() {
-  QImage image = Transparent(25, 25);
-  Painter p(&image);
+QImage GlyphUnmark(int scale) {
+  QImage image = Transparent(25, 25, scale);
+  Painter p(&image, scale);
   DrawFolder(p);
   DrawBadge(p, QColor(240, 96, 80), QColor(200, 40, 36), [](QPainter& q) {
     q.setPen(QPen(Qt::white, 1.9, Qt::SolidLine, Qt::RoundCap));
@@ -180,9 +187,9 @@ QImage GlyphUnmark() {
   return image;
 }
 
-QImage GlyphDelete() {
-  QImage image = Transparent(25, 25);
-  Painter p(&image);
+QImage GlyphDelete(int scale) {
+  QImage image = Transparent(25, 25, scale);
+  Painter p(&image, scale);
   p.setPen(QPen(QColor(168, 34, 30), 1));
   p.setBrush(Vertical(10, 15, QColor(244, 110, 94), QColor(206, 44, 40)));
   p.drawRoundedRect(QRectF(3.5, 10.5, 18, 4), 1.5, 1.5);
@@ -191,9 +198,9 @@ QImage GlyphDelete() {
   return image;
 }
 
-QImage GlyphRename() {
-  QImage image = Transparent(25, 25);
-  Painter p(&image);
+QImage GlyphRename(int scale) {
+  QImage image = Transparent(25, 25, scale);
+  Painter p(&image, scale);
   // The field, with a faint shadow under it.
   p.setPen(Qt::NoPen);
   p.setBrush(QColor(0, 0, 0, 40));
@@ -311,11 +318,11 @@ QImage Icon(int size) {
 
 // ---------------------------------------------------------------- flags
 
-QImage FlagMontenegro() {
-  QImage image(29, 12, QImage::Format_ARGB32_Premultiplied);
+QImage FlagMontenegro(int scale) {
+  QImage image(29 * scale, 12 * scale, QImage::Format_ARGB32_Premultiplied);
   const QColor gold(212, 175, 55), red(196, 12, 12);
   image.fill(gold);
-  Painter p(&image);
+  Painter p(&image, scale);
   p.fillRect(QRect(1, 1, 27, 10), red);
   // The double-headed eagle under its crown, reduced to a silhouette that
   // is the same on both sides of the middle.
@@ -339,12 +346,12 @@ QImage FlagMontenegro() {
   return image;
 }
 
-QImage FlagUnitedKingdom() {
+QImage FlagUnitedKingdom(int scale) {
   const int w = 29, h = 12;
-  QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+  QImage image(w * scale, h * scale, QImage::Format_ARGB32_Premultiplied);
   const QColor blue(1, 33, 105), red(200, 16, 46);
   image.fill(blue);
-  Painter p(&image);
+  Painter p(&image, scale);
   // The saltires: white along both diagonals, the red stripe beside the
   // centre line, below it in the upper quarter at the hoist and turned with
   // the arms, so a half turn maps the flag onto itself.
@@ -389,7 +396,7 @@ struct Picture {
 };
 
 std::vector<Picture> Pictures() {
-  std::vector<Picture> list = {
+  const std::vector<std::pair<QString, std::function<QImage(int)>>> scalable = {
       {"banner.jpg", Banner},
       {"glyph-mark.png", GlyphMark},
       {"glyph-delete.png", GlyphDelete},
@@ -398,6 +405,12 @@ std::vector<Picture> Pictures() {
       {"flag-montenegro.png", FlagMontenegro},
       {"flag-united-kingdom.png", FlagUnitedKingdom},
   };
+  std::vector<Picture> list;
+  for (const auto& [file, draw] : scalable) {
+    list.push_back({file, [draw] { return draw(1); }});
+    const qsizetype dot = file.lastIndexOf('.');
+    list.push_back({file.left(dot) + QStringLiteral("@2x") + file.mid(dot), [draw] { return draw(2); }});
+  }
   for (int size : {16, 24, 32, 48, 64, 128, 256})
     list.push_back({QStringLiteral("icon-%1.png").arg(size), [size] { return Icon(size); }});
   return list;
@@ -460,9 +473,10 @@ QImage HeaderMock(const QImage& banner, const QColor& labelColor) {
 void WritePreviews(const std::vector<Picture>& pictures, const QString& dir) {
   for (const Picture& picture : pictures) {
     const QImage image = picture.draw();
-    if (picture.file.endsWith(".png")) Write(Enlarged(image), dir + "/x8-" + picture.file);
+    if (picture.file.endsWith(".png") && !picture.file.contains('@'))
+      Write(Enlarged(image), dir + "/x8-" + picture.file);
   }
-  const QImage banner = Banner();
+  const QImage banner = Banner(1);
   Write(HeaderMock(banner, Qt::black), dir + "/header-black.png");
   Write(HeaderMock(banner, QColor(240, 240, 240)), dir + "/header-white.png");
   Write(HeaderMock(QImage(), Qt::black), dir + "/header-plain.png");

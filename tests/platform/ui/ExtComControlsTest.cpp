@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QToolButton>
 
 using namespace uitest;
@@ -193,6 +194,51 @@ TEST_F(ExtComControlsTest, SpeedButtonGlyphFlatAndClick) {
 
   ClickWidget(tool);
   EXPECT_EQ(clicks, 1);
+}
+
+// On a screen scaled by 2 a picture comes from its twin drawn at twice the
+// size: a speed button keeps the plain glyph's room and shows the twin's
+// pixels, the first of a strip's glyphs included; an image control places
+// the twin where the plain picture would stand.
+TEST_F(ExtComControlsTest, PicturesTwiceAsLargeTakeThePlainPicturesRoom) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  auto write = [&](const QString& name, const QImage& image) { ASSERT_TRUE(image.save(folder.filePath(name), "PNG")); };
+  // A strip of two glyphs, green then blue; the twin is 64 x 32.
+  auto strip = [](int scale) {
+    QImage image(32 * scale, 16 * scale, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width() / 2; ++x) image.setPixel(x, y, qRgb(0, 255, 0));
+    return image;
+  };
+  write(QStringLiteral("strip.png"), strip(1));
+  write(QStringLiteral("strip@2x.png"), strip(2));
+
+  struct {
+    qreal scale;
+    QSize pixels;  // of the icon the button shows
+  } const rows[] = {{1, {16, 16}}, {2, {32, 32}}, {1.5, {32, 32}}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.scale);
+    TPicture glyph;
+    glyph.LoadFromResource(folder.filePath(QStringLiteral("strip.png")), r.scale);
+    EXPECT_EQ(QSize(glyph.Width(), glyph.Height()), QSize(32, 16));
+    TSpeedButton button;
+    button.SetNumGlyphs(2);
+    button.SetGlyph(&glyph);
+    auto* tool = static_cast<QToolButton*>(button.Widget());
+    EXPECT_EQ(tool->iconSize(), QSize(16, 16));
+    const QImage shown = tool->icon().pixmap(QSize(16, 16), r.pixels.width() / 16.0).toImage();
+    EXPECT_EQ(shown.size(), r.pixels);
+    EXPECT_EQ(shown.pixel(shown.width() - 1, shown.height() - 1), qRgb(0, 255, 0)) << "the first glyph of the strip";
+
+    TImage image;
+    image.SetBounds(0, 0, 100, 100);
+    image.Picture()->Assign(&glyph);
+    image.SetCenter(true);
+    EXPECT_EQ(image.DestRect(), QRect(34, 42, 32, 16));
+  }
 }
 
 // ---------------------------------------------------------------- image
