@@ -406,7 +406,9 @@ std::vector<Picture> Pictures() {
       {"flag-united-kingdom.png", FlagUnitedKingdom},
   };
   std::vector<Picture> list;
-  for (const auto& [file, draw] : scalable) {
+  for (const auto& picture : scalable) {
+    const QString& file = picture.first;
+    const std::function<QImage(int)>& draw = picture.second;
     list.push_back({file, [draw] { return draw(1); }});
     const qsizetype dot = file.lastIndexOf('.');
     list.push_back({file.left(dot) + QStringLiteral("@2x") + file.mid(dot), [draw] { return draw(2); }});
