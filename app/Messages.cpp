@@ -47,7 +47,7 @@ QString MessageText(int number, int language) {
 
 namespace {
 
-constexpr std::array<TMessage, 15> kNotes{{
+constexpr std::array<TMessage, 19> kNotes{{
     {u"Biće izbrisani kategorija „%1“ i svi njeni zapisi (%2).",
      u"The category \"%1\" and all its entries (%2) will be deleted."},
     {u"Bilježnica %1 ne postoji.\nNapraviti novu, praznu bilježnicu na tom mjestu?",
@@ -79,6 +79,10 @@ constexpr std::array<TMessage, 15> kNotes{{
     {u"Ta lozinka ne otvara bilježnicu. Pokušajte ponovo.", u"That passphrase does not open the notebook. Try again."},
     {u"Tekst zapisa", u"Text of the entry"},
     {u"Naziv nove kategorije", u"Name of a new category"},
+    {u"Prvi zapis", u"First entry"},
+    {u"Prethodni zapis", u"Previous entry"},
+    {u"Sljedeći zapis", u"Next entry"},
+    {u"Posljednji zapis", u"Last entry"},
 }};
 
 }  // namespace

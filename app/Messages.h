@@ -53,6 +53,10 @@ enum class TNote {
   PassphraseWrong,
   EntryText,        // a screen reader's name of a text box that shows or edits an entry's body
   NewCategoryName,  // ... of the field for a new category's name
+  FirstEntry,       // ... of the record navigators' four buttons
+  PriorEntry,
+  NextEntry,
+  LastEntry,
 };
 // The note in `language`; Serbian for any language but English.
 QString NoteText(TNote note, int language);

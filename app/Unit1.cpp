@@ -118,7 +118,8 @@ TForm1::TForm1(TComponent* owner) : TForm(owner) {
 }
 
 // The lists have no caption of their own: a screen reader announces each by
-// its page, and the pane by the title of the entry it shows.
+// its page, the pane by the title of the entry it shows, and the navigators'
+// buttons by what they do.
 void TForm1::NameListsForScreenReaders() {
   DBGrid1->Widget()->setAccessibleName(StripAccelChars(TabSheet1->Caption()));
   DBGrid2->Widget()->setAccessibleName(StripAccelChars(TabSheet2->Caption()));
@@ -126,6 +127,12 @@ void TForm1::NameListsForScreenReaders() {
   const QString empty = Note(TNote::EntryText);
   DBMemo1->Widget()->setAccessibleName(DBEdit3->Text().isEmpty() ? empty : DBEdit3->Text());
   DBMemo2->Widget()->setAccessibleName(DBEdit4->Text().isEmpty() ? empty : DBEdit4->Text());
+  // The navigators' hints are the window's data and stay as they are in
+  // either language; their buttons are named in the language shown.
+  const QStringList moves{Note(TNote::FirstEntry), Note(TNote::PriorEntry), Note(TNote::NextEntry),
+                          Note(TNote::LastEntry)};
+  DBNavigator1->SetButtonNames(moves);
+  DBNavigator2->SetButtonNames(moves);
 }
 
 void TForm1::HintWhereCategoriesAreMissing() {

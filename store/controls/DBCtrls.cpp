@@ -456,6 +456,11 @@ void TDBNavigator::SetHints(TStrings* hints) {
   if (hints) FHints->Assign(hints);
 }
 
+void TDBNavigator::SetButtonNames(const QStringList& names) {
+  FButtonNames = names;
+  UpdateHints();
+}
+
 void TDBNavigator::SetShowHint(bool show) {
   TWinControl::SetShowHint(show);
   UpdateHints();
@@ -478,7 +483,8 @@ void TDBNavigator::UpdateHints() {
     const QString line = i < FHints->Count() ? FHints->Get(i) : QString();
     const QString hint = line.isEmpty() ? QString::fromLatin1(kDefaultHints[i]) : line;
     QToolButton* b = FButtons[static_cast<size_t>(i)];
-    b->setAccessibleName(hint);
+    const QString name = i < FButtonNames.size() ? FButtonNames[i] : QString();
+    b->setAccessibleName(name.isEmpty() ? hint : name);
     b->setToolTip(ShowHint() ? hint : QString());
   }
 }

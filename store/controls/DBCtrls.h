@@ -265,7 +265,8 @@ private:
 
 // Buttons that move a dataset's cursor (and, when shown, insert, delete,
 // edit, post, cancel and re-read). Each button's hint is its line of Hints,
-// or an English default, and is also its accessible name.
+// or an English default, and is also its accessible name unless the window
+// names the button for screen readers itself.
 class TDBNavigator : public TWinControl {
   Q_OBJECT
   Q_PROPERTY(int Color READ Color WRITE SetColor)
@@ -294,6 +295,12 @@ public:
   TNavButtonSet VisibleButtons() const { return FVisibleButtons; }
   void SetVisibleButtons(TNavButtonSet buttons);
 
+  // Names the buttons for screen readers, in the order of the buttons (first,
+  // prior, next, ...), apart from their hints: the hints are the window's
+  // data and may be in another language than the one it shows. An empty or
+  // missing name leaves the button known by its hint.
+  void SetButtonNames(const QStringList& names);
+
   // The button for `button`, for tests and for the window's own use.
   QToolButton* Button(TNavigateBtn button) const;
   // Runs a button's command, as a click does.
@@ -306,6 +313,7 @@ private:
   std::array<QToolButton*, ButtonCount> FButtons{};
   std::unique_ptr<TDataLink> FLink;
   std::unique_ptr<TStrings> FHints;
+  QStringList FButtonNames;
   TNavButtonSet FVisibleButtons = TNavButtonSet(0x3FF);
   bool FFlat = false;
   bool FParentShowHint = true;

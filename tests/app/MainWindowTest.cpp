@@ -14,6 +14,7 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -263,6 +264,32 @@ TEST_F(MainWindowInUse, ControlsCarryAccessibleNames) {
   EXPECT_EQ(AccessibleName(Form1->DBGrid1), QStringLiteral("Search"));
   EXPECT_EQ(AccessibleName(Form1->SpeedButton1), QStringLiteral("Mark as favorite"));
   EXPECT_EQ(LabelOf(Form1->DBLookupComboBox1), QStringLiteral("Category:"));
+}
+
+// The record navigators' hints are data that keeps one language (Serbian on the search page, English on the
+// favourites page) whatever the interface shows; their buttons are named in the interface's language, back and
+// forth, while the hints stay.
+TEST_F(MainWindowInUse, NavigatorButtonsAreNamedInTheActiveLanguage) {
+  const struct {
+    int language;
+    const char* names[4];
+  } rows[] = {
+      {2, {"First entry", "Previous entry", "Next entry", "Last entry"}},
+      {1, {"Prvi zapis", "Prethodni zapis", "Sljedeći zapis", "Posljednji zapis"}},
+      {2, {"First entry", "Previous entry", "Next entry", "Last entry"}},
+  };
+  const TNavigateBtn buttons[] = {nbFirst, nbPrior, nbNext, nbLast};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.language);
+    Form1->Edit2->SetText(QString::number(r.language));
+    Form1->FormActivate(Form1);
+    for (TDBNavigator* navigator : {Form1->DBNavigator1, Form1->DBNavigator2})
+      for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(AccessibleName(navigator->Button(buttons[i])), QString::fromUtf8(r.names[i]))
+            << navigator->Name().toStdString();
+    EXPECT_EQ(Form1->DBNavigator1->Hints()->Get(1), QStringLiteral("Prethosni zapis"));
+    EXPECT_EQ(Form1->DBNavigator2->Hints()->Get(1), QStringLiteral("Prior record"));
+  }
 }
 
 // Every control of the search page is reached with Tab alone.

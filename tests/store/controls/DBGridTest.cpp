@@ -224,7 +224,7 @@ TEST_F(NavigatorTest, ButtonsWorkWhereTheyCanMoveTheCursor) {
   EXPECT_EQ(Enabled(), QStringLiteral("----"));
 }
 
-TEST_F(NavigatorTest, ButtonsAreEvenAndNamedByTheirHints) {
+TEST_F(NavigatorTest, ButtonsAreEvenAndNamedByTheirHintsOrTheWindowsNames) {
   EXPECT_FALSE(nav->Button(nbInsert)->isVisibleTo(nav->Widget()));
   const int width = nav->Button(nbFirst)->width();
   for (TNavigateBtn b : {nbPrior, nbNext, nbLast}) EXPECT_NEAR(nav->Button(b)->width(), width, 1);
@@ -239,6 +239,18 @@ TEST_F(NavigatorTest, ButtonsAreEvenAndNamedByTheirHints) {
   nav->SetShowHint(true);
   EXPECT_EQ(nav->Button(nbLast)->toolTip(), QStringLiteral("Poslednji"));
   EXPECT_EQ(nav->Button(nbFirst)->focusPolicy() & Qt::TabFocus, Qt::TabFocus);
+
+  // Names of the window's own for screen readers stand before the hints, which stay the tips, also when the hints
+  // change afterwards; a name left empty keeps the hint.
+  nav->SetButtonNames({QStringLiteral("First entry"), QString(), QStringLiteral("Next entry")});
+  nav->Hints()->SetList({QStringLiteral("Prvi zapis"), QStringLiteral("Prethodni zapis")});
+  EXPECT_EQ(nav->Button(nbFirst)->accessibleName(), QStringLiteral("First entry"));
+  EXPECT_EQ(nav->Button(nbFirst)->toolTip(), QStringLiteral("Prvi zapis"));
+  EXPECT_EQ(nav->Button(nbPrior)->accessibleName(), QStringLiteral("Prethodni zapis"));
+  EXPECT_EQ(nav->Button(nbNext)->accessibleName(), QStringLiteral("Next entry"));
+  EXPECT_EQ(nav->Button(nbLast)->accessibleName(), QStringLiteral("Last record"));
+  nav->SetButtonNames({});
+  EXPECT_EQ(nav->Button(nbFirst)->accessibleName(), QStringLiteral("Prvi zapis"));
 }
 
 TEST_F(NavigatorTest, AMoveThatCannotPostIsShown) {
