@@ -224,9 +224,11 @@ std::optional<QByteArray> ReadResource(const QString& path) {
   return file.readAll();
 }
 
-}  // namespace
-
+// The scale of the screens the program shows on: 1 on a plain screen, 2 at
+// double scale (the largest where screens differ).
 qreal ScreenScale() { return qGuiApp ? qGuiApp->devicePixelRatio() : 1.0; }
+
+}  // namespace
 
 int TPicture::Width() const { return qRound(FImage.deviceIndependentSize().width()); }
 int TPicture::Height() const { return qRound(FImage.deviceIndependentSize().height()); }

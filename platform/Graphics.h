@@ -132,9 +132,5 @@ private:
   QImage FImage;
 };
 
-// The scale of the screens the program shows on: 1 on a plain screen, 2 at
-// double scale (the largest where screens differ).
-qreal ScreenScale();
-
 // Decodes a JPEG with libjpeg; raises EConvertError for damaged data.
 QImage DecodeJpeg(const QByteArray& data);
