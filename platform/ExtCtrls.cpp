@@ -331,10 +331,7 @@ void TSpeedButton::UpdateIcon() {
   }
   QImage image = FGlyph->Image();
   // A strip of several glyphs holds the normal look first.
-  if (FNumGlyphs > 1) {
-    image = image.copy(0, 0, image.width() / FNumGlyphs, image.height());
-    image.setDevicePixelRatio(FGlyph->Image().devicePixelRatio());
-  }
+  if (FNumGlyphs > 1) image = image.copy(0, 0, image.width() / FNumGlyphs, image.height());
   FButton->setIcon(QIcon(QPixmap::fromImage(image)));
   // A glyph drawn at twice the size for a scaled screen takes the room of
   // its plain twin.

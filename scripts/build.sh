@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing and builds Notarium, its tests and its benchmark
 # into build/. With --run, only the program and its tool (what running takes,
-# about a quarter of the work).
+# about a third of the work).
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 if [ "${1:-}" = --run ]; then

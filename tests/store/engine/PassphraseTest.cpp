@@ -4,11 +4,10 @@
 #include "Exchange.h"
 #include "Notebook.h"
 #include "Passphrase.h"
+#include "SqlcipherShell.h"
 #include "Sqlite.h"
 
 #include <QDir>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -148,7 +147,7 @@ TEST_F(PassphraseTest, AFullDiskChangesNothing) {
 
 // The README's lines open a passphrase notebook in the bare sqlcipher shell, and only with the passphrase.
 TEST_F(PassphraseTest, TheShellOpensItWithTheReadmesLines) {
-  if (QStandardPaths::findExecutable(QStringLiteral("sqlcipher")).isEmpty()) GTEST_SKIP() << "no sqlcipher shell";
+  if (!HaveSqlcipherShell()) GTEST_SKIP() << "no sqlcipher shell";
   QFile readme(QStringLiteral(NOTARIUM_TEST_DATA "/../../../../README.md"));
   ASSERT_TRUE(readme.open(QIODevice::ReadOnly));
   const QString text = QString::fromUtf8(readme.readAll());
@@ -159,12 +158,7 @@ TEST_F(PassphraseTest, TheShellOpensItWithTheReadmesLines) {
   ASSERT_TRUE(lines.contains(QStringLiteral("'your passphrase'"))) << lines.toStdString();
   ChangeNotebookKey(path, TNotebookKey(), TNotebookKey::Passphrase(Q("šljiva")));
   const auto shell = [&](const QString& passphrase) {
-    QProcess p;
-    p.start(QStringLiteral("sqlcipher"), {path});
-    p.write(QString(lines).replace(QStringLiteral("your passphrase"), passphrase).toUtf8());
-    p.closeWriteChannel();
-    p.waitForFinished(60000);
-    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    return RunSqlcipherShell(path, QString(lines).replace(QStringLiteral("your passphrase"), passphrase));
   };
   EXPECT_EQ(shell(Q("šljiva")), QStringLiteral("1"));
   EXPECT_NE(shell(QStringLiteral("sljiva")), QStringLiteral("1"));

@@ -1,13 +1,13 @@
 // The notarium-db tool as a user runs it.
 #include "Exchange.h"
 #include "Notebook.h"
+#include "SqlcipherShell.h"
 #include "Sqlite.h"
 #include "TestHelper.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -916,17 +916,12 @@ TEST(NotariumDb, PassphraseChangeKilledAtAnyMoment) {
 // engine answers through the title index (a category's titles), the check of the file and any change of an entry
 // fail without the program's dialect; with the dialect loaded they work.
 TEST(NotariumDb, TheShellNeedsTheDialectForTheEntries) {
-  if (QStandardPaths::findExecutable(QStringLiteral("sqlcipher")).isEmpty()) GTEST_SKIP() << "no sqlcipher shell";
+  if (!HaveSqlcipherShell()) GTEST_SKIP() << "no sqlcipher shell";
   QTemporaryDir dir;
   const QString file = dir.filePath(QStringLiteral("db.mdb"));
   SeedNotebook(file, 2, 10);
   const auto shell = [&](const QString& load, const QString& statement) {
-    QProcess p;
-    p.start(QStringLiteral("sqlcipher"), {file});
-    p.write(QStringLiteral("PRAGMA key = 'lavandula';\n%1%2\n").arg(load, statement).toUtf8());
-    p.closeWriteChannel();
-    p.waitForFinished(60000);
-    return QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError()).trimmed();
+    return RunSqlcipherShell(file, QStringLiteral("PRAGMA key = 'lavandula';\n%1%2\n").arg(load, statement));
   };
   const QString dialect = QStringLiteral(".load %1\n").arg(QStringLiteral(NOTARIUM_JET_MODULE));
   const struct {
