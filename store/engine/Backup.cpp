@@ -1,6 +1,7 @@
 // A backup: a consistent copy of the notebook's file, made while the program
 // may go on saving into it.
 #include "Exchange.h"
+#include "NotebookFiles.h"
 #include "Passphrase.h"
 
 #include <QDir>
@@ -93,9 +94,10 @@ int SnapshotFile(TSqlDatabase& from) {
   if (scratch < 0)
     throw EDatabaseError(QStringLiteral("No scratch file for the copy of %1: %2").arg(from.Path(), SystemError(errno)));
   auto closeScratch = qScopeGuard([scratch] { ::close(scratch); });
-  const int in = ::open(QFile::encodeName(from.Path()).constData(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) throw EDatabaseError(QStringLiteral("%1 cannot be read: %2").arg(from.Path(), SystemError(errno)));
-  const auto closeIn = qScopeGuard([in] { ::close(in); });
+  const TNotebookFile in(from.Path());
+  if (!in.IsOpen() || ::lseek(in.Handle(), 0, SEEK_SET) != 0)
+    throw EDatabaseError(
+        QStringLiteral("%1 cannot be read: %2").arg(from.Path(), SystemError(in.IsOpen() ? errno : in.Error())));
   from.Exec(QStringLiteral("BEGIN"));
   {
     const auto unlock = qScopeGuard([&from] {
@@ -106,7 +108,7 @@ int SnapshotFile(TSqlDatabase& from) {
     });
     // The first read takes the read lock, which the transaction keeps until it ends.
     from.Exec(QStringLiteral("SELECT count(*) FROM sqlite_master"));
-    if (!CopyBytes(in, scratch))
+    if (!CopyBytes(in.Handle(), scratch))
       throw EDatabaseError(QStringLiteral("%1 cannot be copied: %2").arg(from.Path(), SystemError(errno)));
   }
   if (::lseek(scratch, 0, SEEK_SET) != 0)

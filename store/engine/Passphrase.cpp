@@ -1,5 +1,6 @@
 #include "Passphrase.h"
 
+#include "NotebookFiles.h"
 #include "Sqlite.h"
 
 #include <QFile>
@@ -9,18 +10,19 @@
 #include <unistd.h>
 #include <cerrno>
 
-TNotebookUse::TNotebookUse(const QString& path, TMode mode) {
-  FFile = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-  if (FFile < 0) return;
+TNotebookUse::TNotebookUse(const QString& path, TMode mode) : FFile(std::make_unique<TNotebookFile>(path)) {
+  if (!FFile->IsOpen()) return;
   // flock's locks are the file's own, apart from the engine's byte-range locks on it.
   int rc = 0;
   do {
-    rc = ::flock(FFile, (mode == TMode::Shared ? LOCK_SH : LOCK_EX) | LOCK_NB);
+    rc = ::flock(FFile->Handle(), (mode == TMode::Shared ? LOCK_SH : LOCK_EX) | LOCK_NB);
   } while (rc != 0 && errno == EINTR);
-  if (rc == 0) return;
+  if (rc == 0) {
+    FLocked = true;
+    return;
+  }
   const int error = errno;
-  ::close(FFile);
-  FFile = -1;
+  FFile.reset();
   if (error != EWOULDBLOCK) return;
   if (mode == TMode::Shared)
     throw EDatabaseError(QStringLiteral("The notebook %1 is being given a new passphrase by notarium-db; open it again "
@@ -33,5 +35,6 @@ TNotebookUse::TNotebookUse(const QString& path, TMode mode) {
 }
 
 TNotebookUse::~TNotebookUse() {
-  if (FFile >= 0) ::close(FFile);
+  // The descriptor may be kept for another reader, so the mark goes now rather than with it.
+  if (FLocked) ::flock(FFile->Handle(), LOCK_UN);
 }

@@ -7,6 +7,10 @@
 
 #include <QString>
 
+#include <memory>
+
+class TNotebookFile;
+
 // Marks a notebook as in use for as long as it lives, through an advisory
 // lock on its file: shared by the program while it has the notebook open,
 // exclusive during a change of its key. A missing file is not marked.
@@ -21,7 +25,8 @@ public:
   TNotebookUse& operator=(const TNotebookUse&) = delete;
 
 private:
-  int FFile = -1;
+  std::unique_ptr<TNotebookFile> FFile;
+  bool FLocked = false;
 };
 
 // Locks the notebook at `path`, which `current` opens, with `next` instead:

@@ -495,7 +495,7 @@ void TSearchCopies::Start(qint64 category) {
       TSqlDatabase db(path, key, TSqlDatabase::OpenMode::ReadOnly);
       // A notebook another program keeps locked fails the copy soon; the
       // statement answers meanwhile.
-      sqlite3_busy_timeout(db.Handle(), kReaderBusyMs);
+      db.SetBusyTimeout(kReaderBusyMs);
       // Each page is read once: a cache would only hold memory.
       db.Exec(QStringLiteral("PRAGMA cache_size = -%1").arg(kReaderCacheKiB));
       text = TCategoryText::Read(db, category, maxBytes, copy.stop);

@@ -3,6 +3,7 @@
 #include "CipherFormat.h"
 #include "JetSql.h"
 #include "KeyDerivation.h"
+#include "NotebookFiles.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -25,10 +26,10 @@ const char kPlainHeader[] = "SQLite format 3";
 // encrypted notebook is whole pages of what looks like random bytes (a
 // first page of text or of a plain database does not).
 bool LooksEncrypted(const QString& path) {
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) return false;
-  const qint64 size = f.size();
-  const QByteArray page = f.read(kPageSize);
+  const TNotebookFile f(path);
+  if (!f.IsOpen()) return false;
+  const qint64 size = f.Size();
+  const QByteArray page = f.Read(0, kPageSize);
   if (size < kPageSize || size % 512 != 0 || page.startsWith(kPlainHeader)) return false;
   bool seen[256] = {};
   int distinct = 0;
@@ -47,9 +48,9 @@ bool LooksEncrypted(const QString& path) {
 // its number (little-endian).
 bool PasswordOpensLaterPages(const QString& path, const TNotebookKey& password) {
   constexpr int kPagesTried = 4;
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) return false;
-  const QByteArray bytes = f.read(qint64(kPageSize) * (kPagesTried + 1));
+  const TNotebookFile f(path);
+  if (!f.IsOpen()) return false;
+  const QByteArray bytes = f.Read(0, qint64(kPageSize) * (kPagesTried + 1));
   if (bytes.size() < 2 * qsizetype(kPageSize)) return false;
   const QByteArray salt = bytes.left(kSaltSize);
   const QByteArray key = password.KeyFor(salt);
@@ -78,9 +79,9 @@ bool PasswordOpensLaterPages(const QString& path, const TNotebookKey& password) 
 // new file (the program's password itself, a passphrase's key with its salt).
 QString KeyText(const QString& path, const TNotebookKey& password, TSqlDatabase::OpenMode mode) {
   if (mode == TSqlDatabase::OpenMode::Create) return password.KeyText({});
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly) || f.size() < kPageSize) return password.KeyText({});
-  const QByteArray salt = f.read(kSaltSize);
+  const TNotebookFile f(path);
+  if (!f.IsOpen() || f.Size() < kPageSize) return password.KeyText({});
+  const QByteArray salt = f.Read(0, kSaltSize);
   if (salt.size() != kSaltSize) return password.KeyText({});
   return password.KeyText(salt);
 }
@@ -146,6 +147,7 @@ TSqlDatabase::TSqlDatabase(const QString& path, const TNotebookKey& password, Op
     FDb = nullptr;
     throw EDatabaseError(QStringLiteral("The notebook %1 cannot be opened: %2").arg(FPath, why));
   }
+  FOpenFile = std::make_unique<TNotebookConnectionMark>(FPath);
   // A connection that fails any step of being set up is closed again.
   auto closeOnFailure = qScopeGuard([this] {
     sqlite3_close(FDb);
@@ -156,7 +158,7 @@ TSqlDatabase::TSqlDatabase(const QString& path, const TNotebookKey& password, Op
     throw EDatabaseError(QStringLiteral("This build of Notarium has an engine that cannot read notebooks (SQLCipher "
                                         "\"%1\"; it needs version 3 or later).")
                              .arg(QString::fromStdString(CipherVersion(FDb))));
-  sqlite3_busy_timeout(FDb, kBusyTimeoutMs);
+  SetBusyTimeout(kBusyTimeoutMs);
   // The key is only tried by the first read.
   const int probe = sqlite3_exec(FDb, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
   if (probe == SQLITE_NOTADB) {
@@ -187,6 +189,11 @@ TSqlDatabase::~TSqlDatabase() {
   if (FDb) sqlite3_close_v2(FDb);
 }
 
+void TSqlDatabase::SetBusyTimeout(int ms) {
+  sqlite3_busy_timeout(FDb, ms);
+  FBusyMs = ms;
+}
+
 QString TSqlDatabase::ErrorText() const { return QString::fromUtf8(sqlite3_errmsg(FDb)); }
 
 TDbFailure FailureOfCode(int code) {
@@ -213,6 +220,16 @@ TDbFailure FailureOf(const std::exception_ptr& error) {
   } catch (...) {
   }
   return TDbFailure::Other;
+}
+
+bool FailedWhileReading(const std::exception_ptr& error) {
+  try {
+    if (error) std::rethrow_exception(error);
+  } catch (const EDatabaseError& e) {
+    return e.WhileReading();
+  } catch (...) {
+  }
+  return false;
 }
 
 EDatabaseError TSqlDatabase::Failure(const QString& engineText) const {
@@ -316,7 +333,8 @@ bool TSqlStatement::Step() {
   if (rc == SQLITE_ROW) return true;
   if (rc == SQLITE_DONE) return false;
   // The engine's text is taken before the reset, which forgets it.
-  const EDatabaseError failure = FDb->Failure(FDb->ErrorText());
+  EDatabaseError failure = FDb->Failure(FDb->ErrorText());
+  failure.SetWhileReading(sqlite3_stmt_readonly(FStmt) != 0);
   sqlite3_reset(FStmt);
   throw failure;  // NOLINT(cert-err09-cpp,cert-err61-cpp,misc-throw-by-value-catch-by-reference)
 }

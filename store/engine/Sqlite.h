@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 
+class TNotebookConnectionMark;
 struct sqlite3;
 struct sqlite3_stmt;
 
@@ -33,10 +34,14 @@ public:
   // The engine's extended result code; 0 for a failure of our own.
   int Code() const { return FCode; }
   TDbFailure Kind() const { return FKind; }
+  // Whether it was met reading the notebook, so that nothing was being saved.
+  bool WhileReading() const { return FWhileReading; }
+  void SetWhileReading(bool reading) { FWhileReading = reading; }
 
 private:
   int FCode;
   TDbFailure FKind;
+  bool FWhileReading = false;
 };
 
 // The kind of failure an engine's extended result code tells, for a notebook
@@ -44,6 +49,8 @@ private:
 TDbFailure FailureOfCode(int code);
 // The kind of a notebook's failure `error` holds; Other for any other error.
 TDbFailure FailureOf(const std::exception_ptr& error);
+// Whether `error` is a notebook's failure met reading it.
+bool FailedWhileReading(const std::exception_ptr& error);
 
 class TSqlStatement;
 
@@ -74,6 +81,9 @@ public:
   // may still be rolled back); an empty function stops it.
   using TRowChangeHook = std::function<void(const char* table, qint64 key)>;
   void SetRowChangeHook(TRowChangeHook hook);
+  // How long a statement waits for a lock another connection holds before it fails as Locked.
+  int BusyTimeout() const { return FBusyMs; }
+  void SetBusyTimeout(int ms);
   // Raises EDatabaseError for a failed result code.
   void Check(int rc) const;
   QString ErrorText() const;
@@ -83,6 +93,9 @@ public:
 private:
   QString FPath;
   sqlite3* FDb = nullptr;
+  int FBusyMs = 0;
+  // Kept until the connection is closed: the file's other descriptors of this process stay open that long.
+  std::unique_ptr<TNotebookConnectionMark> FOpenFile;
   std::unique_ptr<TRowChangeHook> FRowChangeHook;
 };
 
@@ -119,6 +132,20 @@ public:
 private:
   TSqlDatabase* FDb;
   sqlite3_stmt* FStmt;
+};
+
+// While it lives, the connection fails at once on a lock another holds instead of waiting: for a try that is
+// made again later, which the user must not wait for.
+class TNoLockWait {
+public:
+  explicit TNoLockWait(TSqlDatabase& db) : FDb(db), FBefore(db.BusyTimeout()) { db.SetBusyTimeout(0); }
+  ~TNoLockWait() { FDb.SetBusyTimeout(FBefore); }
+  TNoLockWait(const TNoLockWait&) = delete;
+  TNoLockWait& operator=(const TNoLockWait&) = delete;
+
+private:
+  TSqlDatabase& FDb;
+  int FBefore;
 };
 
 // A write transaction on a connection, taken at once ("BEGIN IMMEDIATE") and

@@ -1,5 +1,7 @@
 // Two processes adding entries to one notebook at the same time: the engine
-// waits for its turn, both succeed, and nothing is lost.
+// waits for its turn, both succeed, and nothing is lost. Another program
+// writing all the time while the program searches (starting search copies),
+// switches categories and saves: every step succeeds and the file stays whole.
 #include "Clock.h"
 #include "StoreFixture.h"
 #include "TestHelper.h"
@@ -9,6 +11,7 @@
 #include <QCoreApplication>
 #include <QProcess>
 
+#include <unistd.h>
 #include <cstdio>
 
 namespace {
@@ -60,6 +63,39 @@ int AddEntries() {
 }
 
 const bool kWriterRegistered = RegisterTestHelper(kWriter, &AddEntries);
+
+constexpr const char* kAskedWriter = "store-asked-writer";
+
+// Another program, as the sqlcipher shell would be: for every byte the parent test sends it adds an entry and
+// changes one, in a transaction of its own, as the parent goes on with its own work; it stops when its input ends and
+// reports how many entries it added. (A writer that never pauses keeps every other writer out: the engine has no
+// turns.)
+int WriteWhenAsked() {
+  try {
+    TSqlDatabase db(qEnvironmentVariable("NOTARIUM_TEST_WRITER_DB"), TNotebookKey(QStringLiteral("lavandula")),
+                    TSqlDatabase::OpenMode::MustExist);
+    const QString cat = qEnvironmentVariable("NOTARIUM_TEST_WRITER_CAT");
+    int added = 0;
+    char asked = 0;
+    while (::read(STDIN_FILENO, &asked, 1) == 1) {
+      TSqlTransaction t(db);
+      db.Exec(QStringLiteral("INSERT INTO notes (Title, Body, Entered, Cat_id, Favorite) VALUES ('w%1', 'written "
+                             "alongside', '2026-12-14', %2, 0)")
+                  .arg(added)
+                  .arg(cat));
+      db.Exec(QStringLiteral("UPDATE notes SET Body = Body || 'a' WHERE NoteID = (SELECT min(NoteID) FROM notes)"));
+      t.Commit();
+      ++added;
+    }
+    std::printf("added %d\n", added);
+    return 0;
+  } catch (...) {
+    std::fprintf(stderr, "%s\n", ExceptionMessage(std::current_exception()).toStdString().c_str());
+    return 1;
+  }
+}
+
+const bool kAskedWriterRegistered = RegisterTestHelper(kAskedWriter, &WriteWhenAsked);
 }  // namespace
 
 TEST(StoreWriterHelper, IsNoTestOfItsOwn) {
@@ -90,4 +126,70 @@ TEST_F(StoreTest, TwoProcessesAddEntriesAtTheSameTime) {
     EXPECT_TRUE(out.contains("added " + QByteArray::number(kEntriesPerWriter) + "\n")) << out.toStdString();
   }
   EXPECT_EQ(CheckNotebook(File()).entries, 2 * kEntriesPerWriter);
+}
+
+TEST_F(StoreTest, SearchesSwitchesAndSavesBesideAWriterInALoop) {
+  constexpr int kRounds = 60;
+  TestModalHost host;
+  const qint64 kitchen = AddCategory(QStringLiteral("Kuhinja"));
+  const qint64 work = AddCategory(QStringLiteral("Posao"));
+  {
+    TSqlDatabase& db = connection->Database();
+    TSqlTransaction t(db);
+    for (int i = 0; i < 200; ++i)
+      db.Exec(
+          QStringLiteral("INSERT INTO notes (Title, Body, Entered, Cat_id) VALUES ('naslov %1', '%2', '2026-12-14', "
+                         "%3)")
+              .arg(i)
+              .arg(QString(300, QLatin1Char('a')))
+              .arg(i % 2 ? kitchen : work));
+    t.Commit();
+  }
+
+  QProcess writer;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("NOTARIUM_TEST_WRITER_DB"), File());
+  env.insert(QStringLiteral("NOTARIUM_TEST_WRITER_CAT"), QString::number(kitchen));
+  writer.setProcessEnvironment(env);
+  writer.start(QCoreApplication::applicationFilePath(), TestHelperArguments(kAskedWriter));
+  ASSERT_TRUE(writer.waitForStarted());
+
+  TADOQuery* search = Query(QStringLiteral("Search"));
+  TADOTable* notes = Table(QStringLiteral("Notes"), QStringLiteral("notes"));
+  notes->Open();
+  QStringList failures;
+  for (int round = 0; round < kRounds; ++round) {
+    const qint64 category = round % 2 ? kitchen : work;  // the user switches categories
+    // The other program writes while this one searches (and starts reading a search copy, as the file changed).
+    writer.write("xxx");
+    writer.waitForBytesWritten();
+    try {
+      Run(search, QStringLiteral("select * from notes where (Title like \"%a%\" or Body like \"%a%\") and Cat_id=") +
+                      QString::number(category) + QStringLiteral(" order by Title"));
+      for (int i = 0; i < search->RecordCount(); ++i) search->FieldByName(QStringLiteral("Body"))->AsStringAt(i);
+      notes->Append();
+      notes->FieldByName(QStringLiteral("Title"))->SetAsString(QStringLiteral("saved %1").arg(round));
+      notes->FieldByName(QStringLiteral("Entered"))->SetAsDate(Today());
+      notes->FieldByName(QStringLiteral("Cat_id"))->SetAsInteger(category);
+      notes->FieldByName(QStringLiteral("Favorite"))->SetAsInteger(0);
+      notes->Post();
+    } catch (...) {
+      failures << QStringLiteral("round %1: %2").arg(round).arg(ExceptionMessage(std::current_exception()));
+    }
+  }
+  writer.closeWriteChannel();
+  // A writer that failed has ended already.
+  if (writer.state() != QProcess::NotRunning) {
+    ASSERT_TRUE(writer.waitForFinished(120000));
+  }
+  const QByteArray written = writer.readAllStandardOutput();
+  EXPECT_EQ(writer.exitCode(), 0) << writer.readAllStandardError().toStdString();
+  EXPECT_TRUE(failures.isEmpty()) << failures.join(QLatin1Char('\n')).toStdString();
+  EXPECT_TRUE(host.Errors().empty()) << host.Errors().front().toStdString();
+  connection->Close();
+
+  const int added = QByteArray(written).replace("added ", "").trimmed().toInt();
+  EXPECT_GT(added, 0) << written.toStdString();
+  // CheckNotebook runs the engine's integrity check of the whole file.
+  EXPECT_EQ(CheckNotebook(File(), TNotebookKey(QStringLiteral("lavandula"))).entries, 200 + kRounds + added);
 }

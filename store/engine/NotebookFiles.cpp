@@ -1,0 +1,121 @@
+#include "NotebookFiles.h"
+
+#include <QFile>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cerrno>
+#include <map>
+#include <mutex>
+#include <vector>
+
+namespace {
+
+// What the process knows of each file that a connection of its own has open: how many connections, and the
+// descriptors kept for later readers. The search copies read on threads of their own, hence the lock.
+struct TOpenFile {
+  int connections = 0;
+  std::vector<int> kept;
+};
+
+struct TOpenFiles {
+  std::mutex lock;
+  std::map<TFileIdentity, TOpenFile> files;
+};
+
+TOpenFiles& OpenFiles() {
+  static TOpenFiles* files = new TOpenFiles;  // never destroyed: connections may close during the program's exit
+  return *files;
+}
+
+bool IdentityOf(const QString& path, TFileIdentity& identity) {
+  struct stat st {};
+  if (::stat(QFile::encodeName(path).constData(), &st) != 0) return false;
+  identity = {st.st_dev, st.st_ino};
+  return true;
+}
+
+}  // namespace
+
+TNotebookFile::TNotebookFile(const QString& path) {
+  TFileIdentity known;
+  if (IdentityOf(path, known)) {
+    TOpenFiles& open = OpenFiles();
+    const std::lock_guard guard(open.lock);
+    auto it = open.files.find(known);
+    if (it != open.files.end() && !it->second.kept.empty()) {
+      FFile = it->second.kept.back();
+      it->second.kept.pop_back();
+      FIdentity = known;
+      return;
+    }
+  }
+  FFile = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+  if (FFile < 0) {
+    FError = errno;
+    return;
+  }
+  struct stat st {};
+  if (::fstat(FFile, &st) == 0) FIdentity = {st.st_dev, st.st_ino};
+}
+
+TNotebookFile::~TNotebookFile() {
+  if (FFile < 0) return;
+  TOpenFiles& open = OpenFiles();
+  const std::lock_guard guard(open.lock);
+  auto it = open.files.find(FIdentity);
+  if (it != open.files.end() && it->second.connections > 0) {
+    it->second.kept.push_back(FFile);
+    return;
+  }
+  ::close(FFile);
+}
+
+qint64 TNotebookFile::Size() const {
+  struct stat st {};
+  if (FFile < 0 || ::fstat(FFile, &st) != 0) return -1;
+  return st.st_size;
+}
+
+QByteArray TNotebookFile::Read(qint64 offset, qint64 count) const {
+  QByteArray bytes;
+  if (FFile < 0 || count <= 0) return bytes;
+  bytes.resize(count);
+  qint64 done = 0;
+  while (done < count) {
+    const ssize_t got = ::pread(FFile, bytes.data() + done, size_t(count - done), off_t(offset + done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    done += got;
+  }
+  bytes.truncate(done);
+  return bytes;
+}
+
+TNotebookConnectionMark::TNotebookConnectionMark(const QString& path) {
+  if (!IdentityOf(path, FIdentity)) return;
+  TOpenFiles& open = OpenFiles();
+  const std::lock_guard guard(open.lock);
+  ++open.files[FIdentity].connections;
+  FMarked = true;
+}
+
+TNotebookConnectionMark::~TNotebookConnectionMark() {
+  if (!FMarked) return;
+  TOpenFiles& open = OpenFiles();
+  const std::lock_guard guard(open.lock);
+  auto it = open.files.find(FIdentity);
+  if (it == open.files.end() || --it->second.connections > 0) return;
+  // No connection of this process holds a lock on the file any more.
+  for (int fd : it->second.kept) ::close(fd);
+  open.files.erase(it);
+}
+
+int KeptNotebookDescriptors() {
+  TOpenFiles& open = OpenFiles();
+  const std::lock_guard guard(open.lock);
+  int n = 0;
+  for (const auto& [identity, file] : open.files) n += int(file.kept.size());
+  return n;
+}
