@@ -47,7 +47,7 @@ QString MessageText(int number, int language) {
 
 namespace {
 
-constexpr std::array<TMessage, 19> kNotes{{
+constexpr std::array<TMessage, 24> kNotes{{
     {u"Biće izbrisani kategorija „%1“ i svi njeni zapisi (%2).",
      u"The category \"%1\" and all its entries (%2) will be deleted."},
     {u"Bilježnica %1 ne postoji.\nNapraviti novu, praznu bilježnicu na tom mjestu?",
@@ -83,6 +83,14 @@ constexpr std::array<TMessage, 19> kNotes{{
     {u"Prethodni zapis", u"Previous entry"},
     {u"Sljedeći zapis", u"Next entry"},
     {u"Posljednji zapis", u"Last entry"},
+    {u"Bilježnicu trenutno koristi drugi program, pa zapis nije pročitan; ništa nije izmijenjeno. Zapis se ponovo "
+     u"čita čim ga taj program pusti.",
+     u"Another program is using the notebook, so the entry could not be read; nothing was changed. It is read again "
+     u"as soon as that program lets go."},
+    {u"Tekst ovog zapisa se trenutno ne može pročitati.", u"The text of this entry cannot be read right now."},
+    {u"Ovdje nema bilježnice: napravite je sa F9", u"There is no notebook here: create one with F9"},
+    {u"Bilježnica je zaključana: otključajte je sa F9", u"The notebook is locked: unlock it with F9"},
+    {u"Nijedna bilježnica nije otvorena", u"No notebook is open"},
 }};
 
 }  // namespace
@@ -96,7 +104,7 @@ QString UserErrorText(const std::exception_ptr& error, int language) {
   QString own = ExceptionMessage(error);
   TNote note;
   switch (FailureOf(error)) {
-    case TDbFailure::Locked: note = TNote::Locked; break;
+    case TDbFailure::Locked: note = FailedWhileReading(error) ? TNote::LockedRead : TNote::Locked; break;
     case TDbFailure::Full: note = TNote::Full; break;
     case TDbFailure::ReadOnly: note = TNote::ReadOnly; break;
     case TDbFailure::Refused: note = TNote::Refused; break;

@@ -57,6 +57,11 @@ enum class TNote {
   PriorEntry,
   NextEntry,
   LastEntry,
+  LockedRead,          // a read, not a save, met the lock of another program
+  EntryUnread,         // what the reading pane says while its entry's text cannot be read
+  NoNotebookHere,      // the choosers, where the user declined to make a notebook
+  NotebookLockedHint,  // ... where the user did not unlock the notebook
+  NoNotebookOpen,      // ... where the notebook did not open for another reason
 };
 // The note in `language`; Serbian for any language but English.
 QString NoteText(TNote note, int language);

@@ -82,11 +82,13 @@ TForm1::TForm1(TComponent* owner) : TForm(owner) {
     const TExceptionHandler shown = SetExceptionHandler(nullptr);
     SetExceptionHandler([this, shown](const std::exception_ptr& error) {
       const TDbFailure kind = FailureOf(error);
-      if (kind == TDbFailure::Missing)
+      if (kind == TDbFailure::Missing) {
         FNotebookMissing = true;
-      else if (kind == TDbFailure::OtherKey)
+        FWayOut = TWayOut::Create;
+      } else if (kind == TDbFailure::OtherKey) {
         FNeedsPassphrase = true;
-      else if (shown)
+        FWayOut = TWayOut::Unlock;
+      } else if (shown)
         shown(error);
     });
     const auto restore = qScopeGuard([shown] { SetExceptionHandler(shown); });
@@ -127,6 +129,8 @@ void TForm1::NameListsForScreenReaders() {
   const QString empty = Note(TNote::EntryText);
   DBMemo1->Widget()->setAccessibleName(DBEdit3->Text().isEmpty() ? empty : DBEdit3->Text());
   DBMemo2->Widget()->setAccessibleName(DBEdit4->Text().isEmpty() ? empty : DBEdit4->Text());
+  DBMemo1->SetUnreadText(Note(TNote::EntryUnread));
+  DBMemo2->SetUnreadText(Note(TNote::EntryUnread));
   // The navigators' hints are the window's data and stay as they are in
   // either language; their buttons are named in the language shown.
   const QStringList moves{Note(TNote::FirstEntry), Note(TNote::PriorEntry), Note(TNote::NextEntry),
@@ -139,7 +143,12 @@ void TForm1::HintWhereCategoriesAreMissing() {
   for (TDBLookupComboBox* chooser : {DBLookupComboBox1, DBLookupComboBox2}) {
     TDataSet* categories = chooser->ListSource() ? chooser->ListSource()->DataSet() : nullptr;
     const bool none = !categories || !categories->Active() || categories->IsEmpty();
-    chooser->SetPlaceholder(none ? Note(TNote::NoCategories) : QString());
+    const bool closed = !ADOConnection1->Connected();
+    chooser->SetPlaceholder(!none                                  ? QString()
+                            : closed && FWayOut == TWayOut::Create ? Note(TNote::NoNotebookHere)
+                            : closed && FWayOut == TWayOut::Unlock ? Note(TNote::NotebookLockedHint)
+                            : closed                               ? Note(TNote::NoNotebookOpen)
+                                                                   : Note(TNote::NoCategories));
   }
 }
 
@@ -203,6 +212,7 @@ void TForm1::OfferNewNotebook() {
     return;
   CreateNotebook(path);
   ADOConnection1->Open();
+  FWayOut = TWayOut::None;
   NotebookOpened();
 }
 
@@ -230,8 +240,20 @@ void TForm1::AskPassphrase() {
       wrong = true;
     }
   }
+  FWayOut = TWayOut::None;
   UpgradeNotebook(ADOConnection1->Database());
   NotebookOpened();
+}
+
+bool TForm1::OfferWayToNotebook() {
+  if (ADOConnection1->Connected()) return true;
+  switch (FWayOut) {
+    case TWayOut::Create: OfferNewNotebook(); break;
+    case TWayOut::Unlock: AskPassphrase(); break;
+    case TWayOut::None: ShowMessage(Note(TNote::NoNotebookOpen)); break;
+  }
+  HintWhereCategoriesAreMissing();
+  return ADOConnection1->Connected();
 }
 
 void TForm1::NotebookOpened() {
@@ -265,7 +287,10 @@ void TForm1::Exit1Click(TObject*) { Close(); }
 
 void TForm1::Noviunos1Click(TObject*) { RunDialog(QStringLiteral("TNoviUnos")); }
 
-void TForm1::Novakategorija1Click(TObject*) { RunDialog(QStringLiteral("TKategorije")); }
+// Without a notebook the dialog would only show disabled buttons: the way to a notebook is offered instead.
+void TForm1::Novakategorija1Click(TObject*) {
+  if (OfferWayToNotebook()) RunDialog(QStringLiteral("TKategorije"));
+}
 
 void TForm1::Oprogramu2Click(TObject*) { ShowMessage(AboutText()); }
 
@@ -346,13 +371,15 @@ void TForm1::SpeedButton4Click(TObject*) {
   RerunQuery(ADOQuery1);
 }
 
-// The dialog gets the pane's text as it stands, unmodified.
+// The dialog gets the current entry's text as it is stored, unmodified: read again, not taken from the pane, which
+// shows nothing while the text cannot be read. Where it cannot be read now the dialog does not open.
 void TForm1::Editujzapis1Click(TObject*) {
   if (!HasEntry(naslov)) return;
-  RunDialog(QStringLiteral("TEditovanjeZapisa"), [this](TCustomForm& dialog) {
+  const QString body = naslov->FieldByName(QStringLiteral("Body"))->AsString();
+  RunDialog(QStringLiteral("TEditovanjeZapisa"), [&body](TCustomForm& dialog) {
     auto* memo = qobject_cast<TMemo*>(dialog.FindComponent(QStringLiteral("Memo1")));
     if (!memo) throw EInvalidOperation(QStringLiteral("The edit dialog has no text box Memo1"));
-    memo->SetText(DBMemo1->Text());
+    memo->SetText(body);
     memo->SetModified(false);
   });
 }

@@ -171,7 +171,8 @@ public slots:
 
 private:
   void NameListsForScreenReaders();
-  // A chooser with no category to offer says how categories are added.
+  // A chooser with no category to offer says how categories are added, or,
+  // where the window has no notebook, why and how to get one.
   void HintWhereCategoriesAreMissing();
   // The tool buttons of a page act on the current entry of its list,
   // whatever its title: they are enabled exactly when the list has one.
@@ -185,6 +186,15 @@ private:
   void AskPassphrase();
   // Once the connection is open: the category tables open, and the hints follow.
   void NotebookOpened();
+  // For a command that needs the notebook while the window has none: offers
+  // again what was declined at the start (to make one, to unlock it), or says
+  // that none is open; true when the notebook is open now.
+  bool OfferWayToNotebook();
+  // What the window offers where it has no notebook: to make one where there
+  // is none, to unlock one locked with its user's passphrase, or nothing (it
+  // did not open for another reason, which was shown).
+  enum class TWayOut { None, Create, Unlock };
+  TWayOut FWayOut = TWayOut::None;
   bool FNotebookMissing = false;
   bool FNeedsPassphrase = false;
 };

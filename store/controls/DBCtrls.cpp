@@ -7,6 +7,7 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QKeyEvent>
@@ -15,7 +16,11 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QPlainTextEdit>
+#include <QTimer>
 #include <QToolButton>
+
+#include <optional>
 
 // ---------------------------------------------------------------- TFieldDataLink
 
@@ -40,23 +45,107 @@ void TFieldDataLink::Changed() {
   if (FChanged) FChanged();
 }
 
+// ---------------------------------------------------------------- TFieldBinding
+
+namespace {
+
+constexpr int kReadAgainMs = 1000;
+
+// The connection a bound control's dataset reads through, if it is open.
+TSqlDatabase* DatabaseOf(const TFieldDataLink& link) {
+  const auto* data = dynamic_cast<const TCustomADODataSet*>(link.DataSet());
+  TADOConnection* connection = data ? data->Connection() : nullptr;
+  return connection && connection->Connected() ? &connection->Database() : nullptr;
+}
+
+// A failed read is told once the action that asked for it is over, and the action goes on: the other controls still
+// show their values (or nothing), and one box tells of all the reads of that action that failed.
+void TellReadFailure(std::exception_ptr error) {
+  static bool queued = false;
+  if (queued) return;
+  queued = true;
+  QMetaObject::invokeMethod(
+      QCoreApplication::instance(),
+      [error] {
+        queued = false;
+        Dispatch([&error] { std::rethrow_exception(error); });
+      },
+      Qt::QueuedConnection);
+}
+
+}  // namespace
+
+TFieldBinding::TFieldBinding(TComponent* control, std::function<void(const QString&)> show)
+    : FLink(control, [this] { Show(); }), FControl(control), FShow(std::move(show)) {}
+
+void TFieldBinding::Show() {
+  try {
+    const QString text = FLink.Text();
+    FShow(text);
+    SetUnread(false);
+  } catch (const EDatabaseError&) {
+    FShow(QString());
+    SetUnread(true);
+    TellReadFailure(std::current_exception());
+  }
+}
+
+bool TFieldBinding::ReadAgain() {
+  if (!FUnread) return true;
+  QString text;
+  try {
+    std::optional<TNoLockWait> quick;
+    if (TSqlDatabase* db = DatabaseOf(FLink)) quick.emplace(*db);
+    text = FLink.Text();
+  } catch (const EDatabaseError&) {
+    return false;
+  }
+  FShow(text);
+  SetUnread(false);
+  return true;
+}
+
+void TFieldBinding::SetUnread(bool unread) {
+  const bool was = FUnread;
+  FUnread = unread;
+  // Until it reads, tried again every second; a new row shown meanwhile is read as any other.
+  if (unread && !FReadQueued) {
+    FReadQueued = true;
+    QTimer::singleShot(kReadAgainMs, FControl, [this] {
+      FReadQueued = false;
+      if (FUnread && !ReadAgain()) SetUnread(true);
+    });
+  }
+  if (unread != was) UnreadChanged();
+}
+
 // ---------------------------------------------------------------- TDBEdit
 
-TDBEdit::TDBEdit(TComponent* owner) : TEdit(owner), TFieldBinding(this, [this] { SetText(FLink.Text()); }) {}
+TDBEdit::TDBEdit(TComponent* owner)
+    : TEdit(owner), TFieldBinding(this, [this](const QString& text) { SetText(text); }) {}
 
 TDBEdit::~TDBEdit() = default;
 
 // ---------------------------------------------------------------- TDBText
 
-TDBText::TDBText(TComponent* owner) : TLabel(owner), TFieldBinding(this, [this] { SetText(FLink.Text()); }) {}
+TDBText::TDBText(TComponent* owner)
+    : TLabel(owner), TFieldBinding(this, [this](const QString& text) { SetText(text); }) {}
 
 TDBText::~TDBText() = default;
 
 // ---------------------------------------------------------------- TDBMemo
 
-TDBMemo::TDBMemo(TComponent* owner) : TCustomMemo(owner), TFieldBinding(this, [this] { SetText(FLink.Text()); }) {}
+TDBMemo::TDBMemo(TComponent* owner)
+    : TCustomMemo(owner), TFieldBinding(this, [this](const QString& text) { SetText(text); }) {}
 
 TDBMemo::~TDBMemo() = default;
+
+void TDBMemo::SetUnreadText(const QString& text) {
+  FUnreadText = text;
+  UnreadChanged();
+}
+
+void TDBMemo::UnreadChanged() { Editor()->setPlaceholderText(Unread() ? FUnreadText : QString()); }
 
 // ---------------------------------------------------------------- TDBLookupControl
 

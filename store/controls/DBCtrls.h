@@ -87,16 +87,33 @@ public:
   QString DataField() const { return FLink.FieldName(); }
   void SetDataField(const QString& name) { FLink.SetFieldName(name); }
   TField* Field() const { return FLink.Field(); }
+  // Whether the control shows nothing because its value could not be read
+  // (another program holds the notebook); it tries again on its own.
+  bool Unread() const { return FUnread; }
+  // Tries the read once more now, without waiting for a lock; true when the
+  // value is shown.
+  bool ReadAgain();
 
 protected:
-  // `show` puts the link's text into the control.
-  TFieldBinding(TComponent* control, std::function<void()> show) : FLink(control, std::move(show)) {}
+  // `show` puts a text into the control: the field's, or none when its read
+  // failed. A control never goes on showing another row's value.
+  TFieldBinding(TComponent* control, std::function<void(const QString&)> show);
   // Runs before the control's own base goes: nothing is told to it after.
   ~TFieldBinding() { FLink.Detach(); }
   TFieldBinding(const TFieldBinding&) = delete;
   TFieldBinding& operator=(const TFieldBinding&) = delete;
+  // Called when Unread changes.
+  virtual void UnreadChanged() {}
 
   TFieldDataLink FLink;
+
+private:
+  void Show();
+  void SetUnread(bool unread);
+  TComponent* FControl;
+  std::function<void(const QString&)> FShow;
+  bool FUnread = false;
+  bool FReadQueued = false;
 };
 
 // An edit that shows a field of the current row. OnChange fires exactly when
@@ -138,6 +155,14 @@ class TDBMemo : public TCustomMemo, public TFieldBinding {
 public:
   explicit TDBMemo(TComponent* owner = nullptr);
   ~TDBMemo() override;
+  // What the empty box says while the entry's text could not be read.
+  void SetUnreadText(const QString& text);
+
+protected:
+  void UnreadChanged() override;
+
+private:
+  QString FUnreadText;
 };
 
 // What the two lookup lists share: the rows of the list dataset, one item

@@ -392,8 +392,11 @@ QVariant TDataSet::RowValue(int row, int field) const {
 const TDataSet::TRow& TDataSet::ShortValues(int row) const {
   TRow& r = FRows[static_cast<size_t>(row)];
   if (r.partial && r.values.empty() && !FFields.empty()) {
-    InternalFetch(r, false);
-    r.partial = FDeferredMemos;
+    // Read aside, so that a read that fails (the notebook locked) leaves the row to be read again, not empty.
+    TRow read = r;
+    InternalFetch(read, false);
+    read.partial = FDeferredMemos;
+    r = std::move(read);
   }
   return r;
 }

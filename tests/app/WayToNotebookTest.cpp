@@ -1,0 +1,79 @@
+// A window left without a notebook at the start (the offer to make one
+// declined, the passphrase prompt cancelled) is no dead end: the choosers say
+// what is true and how to go on, and F9 offers the way again; once the
+// notebook is open, the categories dialog opens as usual.
+#include "Kategorije.h"
+#include "MainWindowFixture.h"
+#include "Messages.h"
+#include "Passphrase.h"
+
+namespace {
+
+const QString kPassphrase = QStringLiteral("lozinka");
+
+struct Start {
+  const char* name;
+  bool locked;  // a notebook locked with a passphrase, or none at all
+  TNote hint;   // what the choosers say until the way is taken
+};
+
+class WayToNotebook : public MainWindowFixture, public ::testing::WithParamInterface<Start> {
+protected:
+  void Prepare() override {
+    if (!GetParam().locked) return;
+    MakeNotebook({{"Recepti", "Sarma", "Kupus.", false}});
+    ChangeNotebookKey(QStringLiteral("db.mdb"), TNotebookKey(), TNotebookKey::Passphrase(kPassphrase));
+  }
+};
+
+TEST_P(WayToNotebook, TheChoosersSayWhyAndF9OffersTheWayAgain) {
+  for (const int language : {1, 2}) {
+    SCOPED_TRACE(language);
+    if (language == 2) {
+      AsUser([this] { Restart(); });
+      host.Clear();
+    }
+    // The first offer is declined: No to making one, Cancel to the passphrase.
+    Form1->Edit2->SetText(QString::number(language));
+    AsUser([] { Form1->FormActivate(Form1); });
+    ASSERT_FALSE(Form1->ADOConnection1->Connected());
+    for (TDBLookupComboBox* chooser : {Form1->DBLookupComboBox1, Form1->DBLookupComboBox2})
+      EXPECT_EQ(chooser->ComboBox()->placeholderText(), NoteText(GetParam().hint, language));
+
+    // F9 with the offer declined again: still no dialog of disabled buttons.
+    host.Clear();
+    AsUser([] { Form1->Novakategorija1Click(nullptr); });
+    EXPECT_TRUE(host.ShownOf(ShownBox::Modal).empty()) << "the categories dialog opened without a notebook";
+    EXPECT_EQ(host.ShownOf(GetParam().locked ? ShownBox::Password : ShownBox::Message).size(), 1u)
+        << "F9 offers the way again";
+    EXPECT_TRUE(host.Errors().empty());
+  }
+
+  // Taken, the notebook opens and so does the dialog.
+  host.Clear();
+  if (GetParam().locked)
+    host.AnswerInput(true, kPassphrase);
+  else
+    host.Answer(mrYes);
+  bool opened = false;
+  host.OnModal([&opened](TCustomForm& dialog) {
+    opened = dynamic_cast<TKategorije*>(&dialog) != nullptr;
+    dialog.Close();
+  });
+  AsUser([] { Form1->Novakategorija1Click(nullptr); });
+  EXPECT_TRUE(Form1->ADOConnection1->Connected());
+  EXPECT_TRUE(opened);
+  EXPECT_TRUE(host.Errors().empty()) << host.Errors().front().toStdString();
+  if (GetParam().locked) {
+    EXPECT_TRUE(Form1->DBLookupComboBox1->ComboBox()->placeholderText().isEmpty()) << "its categories are offered";
+  } else {
+    EXPECT_EQ(Form1->DBLookupComboBox1->ComboBox()->placeholderText(), NoteText(TNote::NoCategories, 2));
+  }
+}
+
+const Start kStarts[] = {{"NoNotebook", false, TNote::NoNotebookHere}, {"Locked", true, TNote::NotebookLockedHint}};
+
+INSTANTIATE_TEST_SUITE_P(Starts, WayToNotebook, ::testing::ValuesIn(kStarts),
+                         [](const ::testing::TestParamInfo<Start>& info) { return std::string(info.param.name); });
+
+}  // namespace
