@@ -7,6 +7,8 @@
 #include "Messages.h"
 #include "Passphrase.h"
 
+#include <QComboBox>
+
 namespace {
 
 const QString kPassphrase = QStringLiteral("lozinka");
@@ -30,7 +32,7 @@ TEST_P(WayToNotebook, TheChoosersSayWhyAndF9OffersTheWayAgain) {
   for (const int language : {1, 2}) {
     SCOPED_TRACE(language);
     if (language == 2) {
-      AsUser([this] { Restart(); });
+      Restart();
       host.Clear();
     }
     // The first offer is declined: No to making one, Cancel to the passphrase.
