@@ -47,7 +47,7 @@ QString MessageText(int number, int language) {
 
 namespace {
 
-constexpr std::array<TMessage, 19> kNotes{{
+constexpr std::array<TMessage, 21> kNotes{{
     {u"Biće izbrisani kategorija „%1“ i svi njeni zapisi (%2).",
      u"The category \"%1\" and all its entries (%2) will be deleted."},
     {u"Bilježnica %1 ne postoji.\nNapraviti novu, praznu bilježnicu na tom mjestu?",
@@ -83,6 +83,11 @@ constexpr std::array<TMessage, 19> kNotes{{
     {u"Prethodni zapis", u"Previous entry"},
     {u"Sljedeći zapis", u"Next entry"},
     {u"Posljednji zapis", u"Last entry"},
+    {u"Kategorija „%1“", u"Category \"%1\""},
+    {u"Naziv kategorije ne može biti samo od razmaka, jer se ne bi vidio u spisku. Unesite naziv koji se vidi i "
+     u"pokušajte ponovo.",
+     u"A category name cannot be blanks only, as it would not show in the lists. Type a name that can be seen and try "
+     u"again."},
 }};
 
 }  // namespace

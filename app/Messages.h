@@ -57,6 +57,8 @@ enum class TNote {
   PriorEntry,
   NextEntry,
   LastEntry,
+  CategoryRenamed,  // %1 the category, above the rename prompt
+  BlankName,        // a category name of blanks only is refused
 };
 // The note in `language`; Serbian for any language but English.
 QString NoteText(TNote note, int language);

@@ -404,9 +404,9 @@ TEST_F(Dialogs, CategoriesAddDeleteAndRename) {
     EXPECT_EQ(Count("SELECT count(*) FROM kategorije WHERE Category = 'Recepti'"), 0);
     EXPECT_EQ(Count("SELECT count(*) FROM notes WHERE Cat_id = 1"), 0) << "its entries went with it";
 
-    // Add takes the text as typed, blanks and duplicates included; the new
-    // category is current, so Delete right after Add deletes it.
-    for (const char* name : {"   ", "Posao"}) {
+    // Add takes the text as typed, blanks around it and duplicates included;
+    // the new category is current, so Delete right after Add deletes it.
+    for (const char* name : {" Bašta ", "Posao"}) {
       d.Edit1->SetText(QString::fromUtf8(name));
       EXPECT_TRUE(d.Button1->Enabled());
       d.Button1Click(nullptr);
@@ -419,14 +419,16 @@ TEST_F(Dialogs, CategoriesAddDeleteAndRename) {
     d.Button2Click(nullptr);
     EXPECT_EQ(Count("SELECT count(*) FROM kategorije WHERE Category = 'Posao'"), 1);
 
-    // Rename starts empty; an empty answer changes nothing.
+    // Rename names the category and starts with its name; an empty answer
+    // changes nothing.
     host.Clear();
     host.AnswerInput(true, QString());
     d.Button4Click(nullptr);
     ASSERT_EQ(host.ShownOf(ShownBox::Input).size(), 1u);
     EXPECT_EQ(host.ShownOf(ShownBox::Input)[0].caption, QStringLiteral("Novo ime"));
-    EXPECT_EQ(host.ShownOf(ShownBox::Input)[0].text, QStringLiteral("Unesite novo ime"));
-    EXPECT_TRUE(host.ShownOf(ShownBox::Input)[0].value.isEmpty());
+    EXPECT_EQ(host.ShownOf(ShownBox::Input)[0].text, QStringLiteral("Kategorija „Posao“\nUnesite novo ime"));
+    EXPECT_EQ(host.ShownOf(ShownBox::Input)[0].value, QStringLiteral("Posao"));
+    EXPECT_EQ(Count("SELECT count(*) FROM kategorije WHERE Category = 'Posao'"), 1);
     host.AnswerInput(true, QStringLiteral("Poslovi"));
     d.Button4Click(nullptr);
     EXPECT_EQ(Count("SELECT count(*) FROM kategorije WHERE Category = 'Poslovi'"), 1);
