@@ -149,10 +149,10 @@ TEST_F(Dialogs, NewEntryAsksBeforeItChecksAndStoresSeveralInARow) {
       << "today, without a time of day";
   EXPECT_EQ(Stored(QStringLiteral("Cat_id"), QStringLiteral("Gibanica")).toInt(), 1);
   EXPECT_EQ(Count("SELECT count(*) FROM notes WHERE Title = 'Bez kategorije'"), 0);
-  // Both lists of the main window were run again and stand on their first row.
+  // Both lists of the main window were run again and stay on the entry they were on.
   EXPECT_TRUE(Titles(Form1->naslov).contains(QStringLiteral("Gibanica")));
   EXPECT_TRUE(Titles(Form1->ADOQuery1).contains(QStringLiteral("Pita")));
-  EXPECT_EQ(Form1->naslov->RecNo(), 1);
+  EXPECT_EQ(Form1->DBEdit3->Text(), QStringLiteral("Sarma"));
 }
 
 TEST_F(Dialogs, NewEntryLeavesListsNeverFilledClosed) {
@@ -324,7 +324,8 @@ TEST_F(Dialogs, EditRecordSavesThroughTheSearchList) {
   EXPECT_EQ(host.ShownOf(ShownBox::Message).size(), 2u) << "Save asks, and the close after it does not";
   EXPECT_EQ(host.ShownOf(ShownBox::Message)[0].text, QStringLiteral("Sačuvati izmjene?"));
   EXPECT_EQ(Stored(QStringLiteral("Body"), QStringLiteral("Sarma")).toString(), QStringLiteral("Kupus i meso."));
-  EXPECT_EQ(Form1->naslov->RecNo(), 1) << "the search list was run again";
+  EXPECT_EQ(Form1->DBEdit3->Text(), QStringLiteral("Sarma")) << "the search list stays on the entry edited";
+  EXPECT_EQ(Form1->DBMemo1->Text(), QStringLiteral("Kupus i meso."));
   EXPECT_EQ(EditovanjeZapisa, nullptr);
   EXPECT_TRUE(host.Errors().empty());
 }
