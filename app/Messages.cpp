@@ -47,7 +47,7 @@ QString MessageText(int number, int language) {
 
 namespace {
 
-constexpr std::array<TMessage, 24> kNotes{{
+constexpr std::array<TMessage, 26> kNotes{{
     {u"Biće izbrisani kategorija „%1“ i svi njeni zapisi (%2).",
      u"The category \"%1\" and all its entries (%2) will be deleted."},
     {u"Bilježnica %1 ne postoji.\nNapraviti novu, praznu bilježnicu na tom mjestu?",
@@ -91,6 +91,11 @@ constexpr std::array<TMessage, 24> kNotes{{
     {u"Ovdje nema bilježnice: napravite je sa F9", u"There is no notebook here: create one with F9"},
     {u"Bilježnica je zaključana: otključajte je sa F9", u"The notebook is locked: unlock it with F9"},
     {u"Nijedna bilježnica nije otvorena", u"No notebook is open"},
+    {u"Kategorija „%1“", u"Category \"%1\""},
+    {u"Naziv kategorije ne može biti samo od razmaka, jer se ne bi vidio u spisku. Unesite naziv koji se vidi i "
+     u"pokušajte ponovo.",
+     u"A category name cannot be blanks only, as it would not show in the lists. Type a name that can be seen and try "
+     u"again."},
 }};
 
 }  // namespace

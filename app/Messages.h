@@ -62,6 +62,8 @@ enum class TNote {
   NoNotebookHere,      // the choosers, where the user declined to make a notebook
   NotebookLockedHint,  // ... where the user did not unlock the notebook
   NoNotebookOpen,      // ... where the notebook did not open for another reason
+  CategoryRenamed,     // %1 the category, above the rename prompt
+  BlankName,           // a category name of blanks only is refused
 };
 // The note in `language`; Serbian for any language but English.
 QString NoteText(TNote note, int language);

@@ -44,7 +44,7 @@ void RunQuery(TADOQuery* query, const QString& sql) {
 void RerunQuery(TADOQuery* query) {
   if (query->SQL()->Text().isEmpty()) return;
   const TBusyCursor busy;
-  query->Requery();
+  query->Requery(TDataSet::TRequeryPlace::Kept);
 }
 
 void StoreField(TDataSet* dataSet, const QString& field, const std::function<void(TField*)>& set) {
@@ -396,12 +396,18 @@ void TForm1::DBLookupComboBox2CloseUp(TObject*) {
   DBText6->SetVisible(true);
 }
 
+// Reading the same category's favourites again keeps the one the user is
+// on.
 void TForm1::Button2Click(TObject*) {
   if (DBLookupComboBox2->Text().isEmpty()) {
     Notice(msgChooseCategory);
     return;
   }
-  RunQuery(ADOQuery1, FavouritesText(DBEdit2->Text()));
+  const QString text = FavouritesText(DBEdit2->Text());
+  if (ADOQuery1->Active() && ADOQuery1->SQL()->Text().trimmed() == text)
+    RerunQuery(ADOQuery1);
+  else
+    RunQuery(ADOQuery1, text);
 }
 
 void TForm1::DBEdit4Change(TObject*) {
@@ -413,8 +419,8 @@ void TForm1::DBEdit4Change(TObject*) {
 
 void TForm1::UpdateFavouriteButtons() { SpeedButton5->SetEnabled(HasEntry(ADOQuery1)); }
 
-// The list is run again whatever the answer, so the first favourite becomes
-// current either way.
+// The list is run again whatever the answer; the favourite the user was on
+// stays current, or, once it is removed, the one that followed it.
 void TForm1::SpeedButton5Click(TObject*) {
   if (HasEntry(ADOQuery1) && ConfirmDestructive(msgUnmarkFavourite)) {
     StoreField(ADOQuery1, QStringLiteral("Favorite"), [](TField* f) { f->SetAsInteger(0); });

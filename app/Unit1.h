@@ -33,8 +33,10 @@ void RegisterWindowClasses();
 // shows the busy pointer.
 void RunQuery(TADOQuery* query, const QString& sql);
 // Runs a list again with its own text, if it has ever been run; a list never
-// filled stays closed. The first row is current afterwards. A run that fails
-// leaves the list showing the rows it had.
+// filled stays closed. The entry that was current stays current, so that a
+// command leaves the user where they were; when it has left the list, the one
+// that followed it is. A run that fails leaves the list showing the rows it
+// had.
 void RerunQuery(TADOQuery* query);
 
 // Changes one field of the current row and stores it. A store the notebook

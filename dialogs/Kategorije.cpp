@@ -1,7 +1,9 @@
 #include "Kategorije.h"
 
+#include "Dialogs.h"
 #include "Sqlite.h"
 
+#include <algorithm>
 #include <initializer_list>
 
 TKategorije* Kategorije = nullptr;
@@ -34,11 +36,32 @@ void TKategorije::Edit1KeyPress(TObject* Sender, QChar& Key) {
   if (Button1->Enabled()) Button1Click(Sender);
 }
 
-// The name is taken exactly as typed: blanks only and a name that is there
-// already are both accepted. The new category becomes current, and the name
-// field is ready for the next one.
+namespace {
+
+// A name of nothing but blanks (or other characters that show nothing)
+// would stand in the choosers as an empty line.
+bool ShowsNothing(const QString& name) {
+  return std::all_of(name.begin(), name.end(), [](QChar c) {
+    return c.isSpace() || c.category() == QChar::Other_Format || c.category() == QChar::Other_Control;
+  });
+}
+
+}  // namespace
+
+bool TKategorije::NameCanBeStored(const QString& name) const {
+  if (ShowsNothing(name)) {
+    ShowMessage(Form1->Note(TNote::BlankName));
+    return false;
+  }
+  return Form1->FitsField(name);
+}
+
+// The name is taken exactly as typed: a name that is there already is
+// accepted, one of blanks only is refused and stays in its field to be put
+// right. The new category becomes current, and the name field is ready for
+// the next one.
 void TKategorije::Button1Click(TObject*) {
-  if (!Form1->FitsField(Edit1->Text())) return;
+  if (!NameCanBeStored(Edit1->Text())) return;
   TRowChange category(*ADOTable1, TRowChange::Kind::Append);
   category.Field(QStringLiteral("Category"))->SetAsString(Edit1->Text());
   category.Post();
@@ -66,10 +89,14 @@ void TKategorije::Button2Click(TObject*) {
   ADOTable1->SetActive(true);
 }
 
+// The prompt names the category it renames and offers its name to change.
+// An empty answer changes nothing.
 void TKategorije::Button4Click(TObject*) {
   if (DBEdit1->Text().isEmpty()) return;
-  QString name;
-  if (!Form1->AskText(msgNewNameCaption, msgNewNamePrompt, name) || name.isEmpty() || !Form1->FitsField(name)) return;
+  QString name = ADOTable1->FieldByName(QStringLiteral("Category"))->AsString();
+  const QString prompt =
+      Form1->Note(TNote::CategoryRenamed).arg(name) + QLatin1Char('\n') + Form1->Message(msgNewNamePrompt);
+  if (!InputQuery(Form1->Message(msgNewNameCaption), prompt, name) || name.isEmpty() || !NameCanBeStored(name)) return;
   StoreField(ADOTable1, QStringLiteral("Category"), [&name](TField* f) { f->SetAsString(name); });
 }
 

@@ -37,6 +37,8 @@ public slots:
   void Edit1KeyPress(TObject* Sender, QChar& Key);
 
 private:
+  // Whether `name` may be a category's name; when not, a notice says why.
+  bool NameCanBeStored(const QString& name) const;
   // What goes with the current category: its name and how many entries.
   QString WhatDeleteRemoves() const;
   TOpenDialog<TKategorije> FOpen{Kategorije, this};

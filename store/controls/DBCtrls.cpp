@@ -17,6 +17,7 @@
 #include <QPainterPath>
 #include <QPixmap>
 #include <QPlainTextEdit>
+#include <QScopedValueRollback>
 #include <QTimer>
 #include <QToolButton>
 
@@ -312,8 +313,11 @@ void TDBLookupComboBox::ListEvent(TDataEvent event) {
 
 // ---------------------------------------------------------------- TDBLookupListBox
 
-// The list of a lookup list box: the mouse and the arrow keys move the
-// dataset's cursor, and the highlight shows where it is.
+// The list of a lookup list box: whatever moves its current item (a click,
+// the arrow keys, Home, End, the page keys, letters typed) moves the
+// dataset's cursor to that row, and the highlight shows where the cursor is.
+// A row the dataset refuses to move to is not highlighted: the highlight goes
+// back to the row the commands act on.
 class TLookupListView : public QListView {
 public:
   explicit TLookupListView(TDBLookupListBox* owner) : FOwner(owner) {}
@@ -321,7 +325,10 @@ public:
 protected:
   void mousePressEvent(QMouseEvent* event) override {
     const QModelIndex at = indexAt(event->position().toPoint());
-    QListView::mousePressEvent(event);
+    {
+      const QScopedValueRollback byUser(FByUser, true);
+      QListView::mousePressEvent(event);
+    }
     if (!at.isValid() || event->button() != Qt::LeftButton) {
       FOwner->Follow();
       return;
@@ -333,11 +340,27 @@ protected:
   }
   void mouseMoveEvent(QMouseEvent* event) override { event->accept(); }
   void keyPressEvent(QKeyEvent* event) override {
-    const int key = event->key();
-    if (key != Qt::Key_Up && key != Qt::Key_Down) return QListView::keyPressEvent(event);
-    event->accept();
+    // The keys move from the row the dataset stands on, also when nothing
+    // is highlighted yet or another window moved it.
+    const int row = FOwner->FModel->CurrentRow();
+    if (row >= 0 && row < model()->rowCount() && currentIndex().row() != row)
+      selectionModel()->setCurrentIndex(model()->index(row, 0), QItemSelectionModel::NoUpdate);
+    {
+      const QScopedValueRollback byUser(FByUser, true);
+      QListView::keyPressEvent(event);
+    }
+    if (Moves(event->key())) FOwner->FFollowing = true;
+    FOwner->Follow();
+  }
+  // Only the user's moves are passed on: the view also moves its current
+  // item itself while the dataset's rows come and go, and the dataset has
+  // then placed its cursor already.
+  void currentChanged(const QModelIndex& current, const QModelIndex& previous) override {
+    QListView::currentChanged(current, previous);
+    if (!FByUser || !current.isValid() || current.row() == FOwner->FModel->CurrentRow()) return;
     FOwner->FFollowing = true;
-    FOwner->MoveTo([key](TDataSet* d) { d->MoveBy(key == Qt::Key_Up ? -1 : 1); });
+    const int row = current.row();
+    FOwner->MoveTo([row](TDataSet* d) { d->SetRecNo(row + 1); });
   }
   void focusInEvent(QFocusEvent* event) override {
     // Focus alone highlights nothing: the item view's own handler, which
@@ -347,7 +370,19 @@ protected:
   }
 
 private:
+  static bool Moves(int key) {
+    switch (key) {
+      case Qt::Key_Up:
+      case Qt::Key_Down:
+      case Qt::Key_Home:
+      case Qt::Key_End:
+      case Qt::Key_PageUp:
+      case Qt::Key_PageDown: return true;
+      default: return false;
+    }
+  }
   TDBLookupListBox* FOwner;
+  bool FByUser = false;  // while the view handles the user's key or click
 };
 
 TDBLookupListBox::TDBLookupListBox(TComponent* owner) : TDBLookupControl(owner) {

@@ -260,9 +260,10 @@ private:
   TNotifyEvent FOnCloseUp;
 };
 
-// A list of the list dataset's rows. A click, or Up and Down, makes that
-// row current; from then on the highlight follows the dataset's current row,
-// until the dataset is opened again.
+// A list of the list dataset's rows. Every move of the list's current item
+// (a click, the arrow keys, Home, End, the page keys, letters typed) makes
+// that row current; from then on the highlight follows the dataset's current
+// row, until the dataset is opened again. The wheel only scrolls.
 class TDBLookupListBox : public TDBLookupControl {
   Q_OBJECT
 public:

@@ -172,9 +172,11 @@ void TDataSet::SetActive(bool active) {
   if (active) {
     std::vector<TColumn> columns;
     std::vector<TRow> rows;
+    int current = 0;
     if (FPrefetched) {
       columns = std::move(FPrefetched->columns);
       rows = std::move(FPrefetched->rows);
+      current = FPrefetched->current;
       FPrefetched.reset();
     } else {
       InternalOpen(columns, rows);
@@ -188,8 +190,8 @@ void TDataSet::SetActive(bool active) {
     FCompleted.reset();
     FRows = std::move(rows);
     FState = dsBrowse;
-    FCurrent = FRows.empty() ? -1 : 0;
-    FBof = true;
+    FCurrent = FRows.empty() ? -1 : std::clamp(current, 0, static_cast<int>(FRows.size()) - 1);
+    FBof = FCurrent <= 0;
     FEof = FRows.empty();
   } else {
     FState = dsInactive;
@@ -205,7 +207,7 @@ void TDataSet::SetActive(bool active) {
   DataEvent(TDataEvent::ActiveChanged);
 }
 
-void TDataSet::Requery() {
+void TDataSet::Requery(TRequeryPlace place) {
   if (!Active()) {
     Open();
     return;
@@ -213,6 +215,13 @@ void TDataSet::Requery() {
   if (FState != dsBrowse) Cancel();
   auto prefetched = std::make_unique<TPrefetch>();
   InternalOpen(prefetched->columns, prefetched->rows);
+  if (place == TRequeryPlace::Kept && FCurrent >= 0) {
+    const qint64 key = FRows[static_cast<size_t>(FCurrent)].key;
+    const auto& rows = prefetched->rows;
+    const auto same =
+        key == 0 ? rows.end() : std::find_if(rows.begin(), rows.end(), [key](const TRow& r) { return r.key == key; });
+    prefetched->current = same != rows.end() ? static_cast<int>(same - rows.begin()) : FCurrent;
+  }
   FPrefetched = std::move(prefetched);
   // A reopen that fails leaves no prefetched rows behind for a later open.
   auto forget = qScopeGuard([this] { FPrefetched.reset(); });

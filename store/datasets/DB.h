@@ -114,8 +114,13 @@ public:
   // Runs the dataset again, as closing and opening it does (a pending row is
   // given up, the first row becomes current), except that the old rows stay
   // until the new ones are read: a failure leaves the dataset as it was and
-  // raises the error. A closed dataset opens.
-  void Requery();
+  // raises the error. A closed dataset opens. With TRequeryPlace::Kept the
+  // row that was current stays current, found by its own key; when it is no
+  // longer among the rows, the row now standing where it stood does (the
+  // one that followed it, or the new last). Rows without a key of their own
+  // keep the current row's number.
+  enum class TRequeryPlace { First, Kept };
+  void Requery(TRequeryPlace place = TRequeryPlace::First);
   TDataSetState State() const { return FState; }
 
   void First();
@@ -216,6 +221,7 @@ private:
   struct TPrefetch {
     std::vector<TColumn> columns;
     std::vector<TRow> rows;
+    int current = 0;  // the row made current when they are taken
   };
   std::unique_ptr<TPrefetch> FPrefetched;
   TDataSetState FState = dsInactive;

@@ -149,10 +149,10 @@ TEST_F(Dialogs, NewEntryAsksBeforeItChecksAndStoresSeveralInARow) {
       << "today, without a time of day";
   EXPECT_EQ(Stored(QStringLiteral("Cat_id"), QStringLiteral("Gibanica")).toInt(), 1);
   EXPECT_EQ(Count("SELECT count(*) FROM notes WHERE Title = 'Bez kategorije'"), 0);
-  // Both lists of the main window were run again and stand on their first row.
+  // Both lists of the main window were run again and stay on the entry they were on.
   EXPECT_TRUE(Titles(Form1->naslov).contains(QStringLiteral("Gibanica")));
   EXPECT_TRUE(Titles(Form1->ADOQuery1).contains(QStringLiteral("Pita")));
-  EXPECT_EQ(Form1->naslov->RecNo(), 1);
+  EXPECT_EQ(Form1->DBEdit3->Text(), QStringLiteral("Sarma"));
 }
 
 TEST_F(Dialogs, NewEntryLeavesListsNeverFilledClosed) {
@@ -324,7 +324,8 @@ TEST_F(Dialogs, EditRecordSavesThroughTheSearchList) {
   EXPECT_EQ(host.ShownOf(ShownBox::Message).size(), 2u) << "Save asks, and the close after it does not";
   EXPECT_EQ(host.ShownOf(ShownBox::Message)[0].text, QStringLiteral("Sačuvati izmjene?"));
   EXPECT_EQ(Stored(QStringLiteral("Body"), QStringLiteral("Sarma")).toString(), QStringLiteral("Kupus i meso."));
-  EXPECT_EQ(Form1->naslov->RecNo(), 1) << "the search list was run again";
+  EXPECT_EQ(Form1->DBEdit3->Text(), QStringLiteral("Sarma")) << "the search list stays on the entry edited";
+  EXPECT_EQ(Form1->DBMemo1->Text(), QStringLiteral("Kupus i meso."));
   EXPECT_EQ(EditovanjeZapisa, nullptr);
   EXPECT_TRUE(host.Errors().empty());
 }
@@ -404,9 +405,9 @@ TEST_F(Dialogs, CategoriesAddDeleteAndRename) {
     EXPECT_EQ(Count("SELECT count(*) FROM kategorije WHERE Category = 'Recepti'"), 0);
     EXPECT_EQ(Count("SELECT count(*) FROM notes WHERE Cat_id = 1"), 0) << "its entries went with it";
 
-    // Add takes the text as typed, blanks and duplicates included; the new
-    // category is current, so Delete right after Add deletes it.
-    for (const char* name : {"   ", "Posao"}) {
+    // Add takes the text as typed, blanks around it and duplicates included;
+    // the new category is current, so Delete right after Add deletes it.
+    for (const char* name : {" Bašta ", "Posao"}) {
       d.Edit1->SetText(QString::fromUtf8(name));
       EXPECT_TRUE(d.Button1->Enabled());
       d.Button1Click(nullptr);
@@ -419,14 +420,16 @@ TEST_F(Dialogs, CategoriesAddDeleteAndRename) {
     d.Button2Click(nullptr);
     EXPECT_EQ(Count("SELECT count(*) FROM kategorije WHERE Category = 'Posao'"), 1);
 
-    // Rename starts empty; an empty answer changes nothing.
+    // Rename names the category and starts with its name; an empty answer
+    // changes nothing.
     host.Clear();
     host.AnswerInput(true, QString());
     d.Button4Click(nullptr);
     ASSERT_EQ(host.ShownOf(ShownBox::Input).size(), 1u);
     EXPECT_EQ(host.ShownOf(ShownBox::Input)[0].caption, QStringLiteral("Novo ime"));
-    EXPECT_EQ(host.ShownOf(ShownBox::Input)[0].text, QStringLiteral("Unesite novo ime"));
-    EXPECT_TRUE(host.ShownOf(ShownBox::Input)[0].value.isEmpty());
+    EXPECT_EQ(host.ShownOf(ShownBox::Input)[0].text, QStringLiteral("Kategorija „Posao“\nUnesite novo ime"));
+    EXPECT_EQ(host.ShownOf(ShownBox::Input)[0].value, QStringLiteral("Posao"));
+    EXPECT_EQ(Count("SELECT count(*) FROM kategorije WHERE Category = 'Posao'"), 1);
     host.AnswerInput(true, QStringLiteral("Poslovi"));
     d.Button4Click(nullptr);
     EXPECT_EQ(Count("SELECT count(*) FROM kategorije WHERE Category = 'Poslovi'"), 1);

@@ -67,15 +67,14 @@ TEST_F(FavouritesPage, RemoveAsksAndRunsTheListAgainWhateverTheAnswer) {
   EXPECT_EQ(asked[0].text, QStringLiteral("Izbrisati iz favorita?"));
   EXPECT_EQ(asked[0].caption, QStringLiteral("Potvrda"));
   EXPECT_EQ(Titles(Form1->ADOQuery1), before);
-  EXPECT_EQ(Current(), before[0]) << "No still runs the list again";
+  EXPECT_EQ(Current(), last) << "No keeps the favourite the user is on";
 
-  Form1->ADOQuery1->Last();
   host.Answer(mrYes);
   Form1->SpeedButton5Click(nullptr);
   QStringList after = before;
   after.removeAll(last);
   EXPECT_EQ(Titles(Form1->ADOQuery1), after);
-  EXPECT_EQ(Current(), after[0]);
+  EXPECT_EQ(Current(), after.last()) << "the last removed, the new last";
   EXPECT_EQ(Stored(QStringLiteral("Favorite"), last).toInt(), 0);
   EXPECT_TRUE(host.Errors().empty());
 }

@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QInputDialog>
 #include <QLineEdit>
 #include <QListView>
 #include <QPlainTextEdit>
@@ -145,6 +146,49 @@ TEST_F(RealModal, EnterAloneNeverDeletesACategory) {
   }
   EXPECT_EQ(Kategorije, nullptr);
   EXPECT_EQ(Form1->ADOTable1->RecordCount(), 2) << "Enter answered No";
+  ExpectMainWindowActive("after the categories");
+}
+
+// In the categories dialog the keys move the category Delete and Rename act
+// on: the real warning names the one End highlighted, the real rename box
+// names the one Home highlighted and offers its name, and what is typed over
+// it renames that one.
+TEST_F(RealModal, TheKeysMoveTheCategoryDeleteAndRenameActOn) {
+  QString warning, prompt, offered;
+  auto list = [] { return Kategorije->DBLookupListBox1->ListView(); };
+  {
+    ModalDriver driver({ModalDriver::Ready([list](QWidget*) {
+                          list()->setFocus();
+                          QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
+                        }),
+                        ClickButton([] { return Kategorije->Button2; }), ModalDriver::Ready([&warning](QWidget* modal) {
+                          auto* box = qobject_cast<QMessageBox*>(modal);
+                          ASSERT_NE(box, nullptr);
+                          warning = box->text();
+                        }),
+                        ModalDriver::Key(Qt::Key_Escape), ModalDriver::Ready([list](QWidget*) {
+                          list()->setFocus();
+                          QTest::keyClick(QApplication::focusWidget(), Qt::Key_Home);
+                        }),
+                        ClickButton([] { return Kategorije->Button4; }),
+                        ModalDriver::Ready([&prompt, &offered](QWidget* modal) {
+                          auto* box = qobject_cast<QInputDialog*>(modal);
+                          ASSERT_NE(box, nullptr);
+                          prompt = box->labelText();
+                          offered = box->textValue();
+                          QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Jela"));
+                        }),
+                        ModalDriver::Key(Qt::Key_Return), ModalDriver::Key(Qt::Key_Escape)});
+    Command(&TForm1::Novakategorija1Click);
+  }
+  EXPECT_EQ(Kategorije, nullptr);
+  EXPECT_TRUE(warning.contains(QStringLiteral("„Posao“"))) << warning.toStdString();
+  EXPECT_TRUE(prompt.contains(QStringLiteral("„Recepti“"))) << prompt.toStdString();
+  EXPECT_EQ(offered, QStringLiteral("Recepti"));
+  EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM kategorije WHERE Category = 'Jela'")), 1)
+      << "typed over the name it offered";
+  EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM kategorije WHERE Category = 'Posao'")), 1);
+  EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM kategorije")), 2);
   ExpectMainWindowActive("after the categories");
 }
 

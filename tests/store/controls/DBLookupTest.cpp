@@ -2,8 +2,13 @@
 // dialog's list, over the categories Posao, Kuća, Kuća, Hobi.
 #include "DataControlsFixture.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QListView>
+#include <QScrollBar>
+#include <QWheelEvent>
+
+#include <functional>
 
 namespace {
 
@@ -205,4 +210,57 @@ TEST_F(LookupListTest, TheHighlightFollowsTheCurrentRowUntilOpenedAgain) {
   QTest::keyClick(list->ListView(), Qt::Key_Down);
   EXPECT_EQ(categories->RecNo(), 3);
   EXPECT_EQ(list->SelectedRow(), 2);
+}
+
+// Every way the list's highlight moves moves the dataset with it, so that a
+// command on the current row acts on the row the user sees highlighted; the
+// wheel only scrolls.
+TEST_F(LookupListTest, EveryMoveOfTheHighlightMovesTheCurrentRow) {
+  categories->Close();
+  for (int i = 1; i <= 20; ++i) AddCategory(QStringLiteral("Zadatak %1").arg(i, 2, 10, QLatin1Char('0')));
+  categories->Open();
+  ShowAlone(list, 120, 90);  // a few rows at a time: the page keys move by a page
+  QListView* view = list->ListView();
+  const int last = view->model()->rowCount() - 1;
+  ASSERT_EQ(last, 23);
+  auto key = [view](Qt::Key k) { return [view, k] { QTest::keyClick(view, k); }; };
+  auto wheel = [view](int dy) {
+    return [view, dy] {
+      const int scrolled = view->verticalScrollBar()->value();
+      const QPoint at = view->viewport()->rect().center();
+      QWheelEvent event(at, view->viewport()->mapToGlobal(at), QPoint(), QPoint(0, dy), Qt::NoButton, Qt::NoModifier,
+                        Qt::NoScrollPhase, false);
+      QApplication::sendEvent(view->viewport(), &event);
+      EXPECT_GT(view->verticalScrollBar()->value(), scrolled) << "the wheel scrolled";
+    };
+  };
+  const struct {
+    const char* what;
+    std::function<void()> act;
+    int row;  // the row highlighted and current afterwards; -1: any row below the one before
+  } steps[] = {
+      {"click the first Kuća", [this] { ClickRow(1); }, 1},
+      {"End", key(Qt::Key_End), last},
+      {"Home", key(Qt::Key_Home), 0},
+      {"Page Down", key(Qt::Key_PageDown), -1},
+      {"Page Up", key(Qt::Key_PageUp), 0},
+      {"Down", key(Qt::Key_Down), 1},
+      {"the wheel scrolls down", wheel(-360), 1},
+      {"Up", key(Qt::Key_Up), 0},
+      {"letters typed", [view] { QTest::keyClicks(view, QStringLiteral("Hob")); }, 3},
+  };
+  int before = -1;
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.act();
+    QApplication::processEvents();
+    const int row = categories->RecNo() - 1;
+    if (step.row >= 0)
+      EXPECT_EQ(row, step.row);
+    else
+      EXPECT_GT(row, before + 1) << "a page, not a row";
+    EXPECT_EQ(list->SelectedRow(), row) << "the highlighted row is the current one";
+    before = row;
+  }
+  EXPECT_TRUE(host.Errors().empty());
 }

@@ -334,3 +334,45 @@ TEST_F(StoreTest, RequeryReadsAgainButAFailureKeepsTheRows) {
   closed->Requery();
   EXPECT_TRUE(closed->Active()) << "a closed dataset opens";
 }
+
+// Run again keeping its place, a list stays on the row it was on, found by
+// its key wherever it stands now; a row gone leaves the cursor where it
+// stood: on the row that followed it, or on the new last.
+TEST_F(StoreTest, RequeryKeepsTheCurrentRowByItsKey) {
+  const struct {
+    const char* what;
+    const char* current;  // the row current before
+    const char* change;   // a statement run elsewhere in between
+    const char* after;    // the row current afterwards
+  } rows[] = {
+      {"a row added before it", "C", "INSERT INTO notes (Title, Cat_id) SELECT 'A', Cat_id FROM notes LIMIT 1", "C"},
+      {"a row before it gone", "C", "DELETE FROM notes WHERE Title = 'B'", "C"},
+      {"it renamed, another place in the order", "B", "UPDATE notes SET Title = 'Z' WHERE Title = 'B'", "Z"},
+      {"it gone", "C", "DELETE FROM notes WHERE Title = 'C'", "D"},
+      {"it gone, the last", "D", "DELETE FROM notes WHERE Title = 'D'", "C"},
+      {"it and all after it gone", "C", "DELETE FROM notes WHERE Title >= 'C'", "B"},
+  };
+  const qint64 cat = AddCategory(QStringLiteral("Posao"));
+  TADOQuery* q = Query(QStringLiteral("naslov"));
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    {
+      TSqlDatabase other(File(), kNotebookPassword, TSqlDatabase::OpenMode::MustExist);
+      other.Exec(QStringLiteral("DELETE FROM notes"));
+    }
+    for (const char* title : {"B", "C", "D"}) AddEntry(cat, QString::fromLatin1(title), QString());
+    Run(q, QStringLiteral("select * from notes where Cat_id=%1 order by Title").arg(cat));
+    ASSERT_TRUE(q->Locate(QStringLiteral("Title"), QString::fromLatin1(row.current)));
+    {
+      TSqlDatabase other(File(), kNotebookPassword, TSqlDatabase::OpenMode::MustExist);
+      other.Exec(QString::fromLatin1(row.change));
+    }
+    q->Requery(TDataSet::TRequeryPlace::Kept);
+    EXPECT_EQ(q->FieldByName(QStringLiteral("Title"))->AsString(), QString::fromLatin1(row.after));
+    EXPECT_FALSE(q->Eof());
+  }
+  q->Locate(QStringLiteral("Title"), QStringLiteral("C"));
+  q->Requery();
+  EXPECT_EQ(q->RecNo(), 1) << "by default the first row is current";
+  EXPECT_TRUE(q->Bof());
+}
