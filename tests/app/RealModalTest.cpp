@@ -237,14 +237,16 @@ protected:
   void Prepare() override {}  // the offer of a notebook is answered No
 };
 
-// Without a notebook the categories dialog closes by each way a window
-// closes, with no error, and the main window is active again.
-TEST_F(RealModalWithoutNotebook, TheCategoriesDialogClosesEveryWay) {
+// Without a notebook F9 offers to make one, through the real boxes: declined,
+// nothing opens; taken, the categories dialog opens on the new notebook and
+// closes by each way a window closes, with no error, and the main window is
+// active again.
+TEST_F(RealModalWithoutNotebook, F9OffersANotebookAndTheCategoriesDialogFollows) {
+  // Declined again, by each way a box closes: no dialog of disabled buttons, and the main window is active again.
   const struct {
     const char* way;
     ModalDriver::Step step;
   } rows[] = {
-      {"Close", ClickButton([] { return Kategorije->Button3; })},
       {"Escape", ModalDriver::Key(Qt::Key_Escape)},
       {"close box", ModalDriver::CloseBox()},
   };
@@ -253,6 +255,28 @@ TEST_F(RealModalWithoutNotebook, TheCategoriesDialogClosesEveryWay) {
       ModalDriver driver({r.step});
       Command(&TForm1::Novakategorija1Click);
     }
+    EXPECT_EQ(Kategorije, nullptr) << r.way;
+    EXPECT_FALSE(Form1->ADOConnection1->Connected()) << r.way;
+    ExpectMainWindowActive(r.way);
+  }
+  // Taken with Enter (Yes is the offer's default): the notebook is made and the dialog opens on it, and closes every
+  // way a window closes.
+  const struct {
+    const char* way;
+    ModalDriver::Step step;
+  } closes[] = {
+      {"Close", ClickButton([] { return Kategorije->Button3; })},
+      {"Escape", ModalDriver::Key(Qt::Key_Escape)},
+      {"close box", ModalDriver::CloseBox()},
+  };
+  for (const auto& r : closes) {
+    {
+      ModalDriver driver(Form1->ADOConnection1->Connected()
+                             ? std::vector<ModalDriver::Step>{r.step}
+                             : std::vector<ModalDriver::Step>{ModalDriver::Key(Qt::Key_Return), r.step});
+      Command(&TForm1::Novakategorija1Click);
+    }
+    EXPECT_TRUE(Form1->ADOConnection1->Connected()) << r.way;
     EXPECT_EQ(Kategorije, nullptr) << r.way;
     ExpectMainWindowActive(r.way);
   }
