@@ -829,6 +829,14 @@ TEST(NotariumDb, PassphraseRefusals) {
   SeedNotebook(file, 1, 10);
   WriteText(dir.filePath(QStringLiteral("empty")), QByteArray());
   WriteText(dir.filePath(QStringLiteral("blank")), QByteArray("\n"));
+  // Bytes a lossy reading would turn into U+FFFD, so that two different key files gave one key.
+  WriteText(dir.filePath(QStringLiteral("latin1")), QByteArray("caf\xe9 au lait\n"));
+  WriteText(dir.filePath(QStringLiteral("surrogate")), QByteArray("key\xed\xa0\x80\n"));
+  WriteText(dir.filePath(QStringLiteral("overlong")), QByteArray("\xc0\xafkey\n"));
+  // A line one byte over 1 MiB, and one of 2 MiB without a line end: nothing of it may be cut off.
+  const qsizetype limit = qsizetype(1) << 20;
+  WriteText(dir.filePath(QStringLiteral("long")), QByteArray(limit + 1, 'a') + "\r\n");
+  WriteText(dir.filePath(QStringLiteral("longer")), QByteArray(2 * limit, 'b'));
   const struct {
     QStringList args;
     const char* says;
@@ -838,6 +846,11 @@ TEST(NotariumDb, PassphraseRefusals) {
       {{QStringLiteral("--passphrase-file"), QStringLiteral("blank")}, "is empty"},
       {{QStringLiteral("--passphrase-file"), dir.path()}, "is not a file"},
       {{}, "--passphrase-file"},
+      {{QStringLiteral("--passphrase-file"), QStringLiteral("latin1")}, "is not UTF-8"},
+      {{QStringLiteral("--passphrase-file"), QStringLiteral("surrogate")}, "is not UTF-8"},
+      {{QStringLiteral("--passphrase-file"), QStringLiteral("overlong")}, "is not UTF-8"},
+      {{QStringLiteral("--passphrase-file"), QStringLiteral("long")}, "is longer than 1048576 bytes"},
+      {{QStringLiteral("--passphrase-file"), QStringLiteral("longer")}, "is longer than 1048576 bytes"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.says);
@@ -846,6 +859,12 @@ TEST(NotariumDb, PassphraseRefusals) {
     EXPECT_TRUE(r.err.contains(QLatin1String(row.says))) << r.err.toStdString();
     EXPECT_TRUE(Opens(file, TNotebookKey()));
   }
+  // A line of exactly 1 MiB is taken whole, its line end left out.
+  WriteText(dir.filePath(QStringLiteral("full")), QByteArray(limit, 'c') + "\r\nnext line\n");
+  const Result r =
+      Tool(dir.path(), {QStringLiteral("passphrase"), QStringLiteral("--passphrase-file"), QStringLiteral("full")});
+  EXPECT_EQ(r.code, 0) << r.err.toStdString();
+  EXPECT_TRUE(Opens(file, TNotebookKey::Passphrase(QString(limit, QLatin1Char('c')))));
 }
 
 // A change of key killed at any moment leaves the notebook opening, whole, with exactly one of the two keys; the
