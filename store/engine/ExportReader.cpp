@@ -162,6 +162,13 @@ private:
     }
   }
   bool Container(bool object) {
+    // The walk goes down one call per level: a cap keeps a file of brackets from running it out of stack. An export
+    // nests five deep; the cap leaves room for anything that is merely not an export, which is then told as such.
+    if (FLevels.size() >= kMaxDepth)
+      throw EImportError(QStringLiteral("The export (byte %1): lists and objects are nested more than %2 deep, and "
+                                        "an export nests only 5 deep; nothing is imported.")
+                             .arg(FAt)
+                             .arg(kMaxDepth));
     ++FAt;
     FLevels.push_back({});
     Space();
@@ -278,6 +285,7 @@ private:
     return length;
   }
 
+  static constexpr size_t kMaxDepth = 64;
   const QByteArray& FJson;
   qsizetype FAt = 0;
   std::vector<Level> FLevels;

@@ -225,6 +225,13 @@ TEST(ExchangeImport, BadExportsAreRefusedNamingTheEntry) {
       {entry(QStringLiteral(R"({"title":"t","body":"b","entered":"2024-02-03 10:00:00","favorite":true})")),
        {QStringLiteral("entry 2"), QStringLiteral("yyyy-MM-ddThh:mm:ss")}},
       {entry(QStringLiteral("\"just text\"")), {QStringLiteral("entry 2"), QStringLiteral("not an object")}},
+      // Nesting deep enough to run a walk of one call per level out of stack, in a file of 120 KB; and whole JSON
+      // nested one level past the cap, inside an entry.
+      {QString(60000, QLatin1Char('[')), {QStringLiteral("nested more than 64 deep"), QStringLiteral("byte 64")}},
+      {QStringLiteral(R"({"a":)").repeated(30000), {QStringLiteral("nested more than 64 deep")}},
+      {entry(QStringLiteral(R"({"title":%1"t"%2,"body":"b","entered":null,"favorite":false})")
+                 .arg(QString(60, QLatin1Char('[')), QString(60, QLatin1Char(']')))),
+       {QStringLiteral("nested more than 64 deep")}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.json.left(120).toStdString());
