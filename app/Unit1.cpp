@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 TForm1* Form1 = nullptr;
 
@@ -86,6 +87,8 @@ TForm1::TForm1(TComponent* owner) : TForm(owner) {
         FNotebookMissing = true;
       else if (kind == TDbFailure::OtherKey)
         FNeedsPassphrase = true;
+      else if (IsForeignLink(error))
+        FRefusedNotebook = error;
       else if (shown)
         shown(error);
     });
@@ -190,6 +193,7 @@ void TForm1::FormActivate(TObject*) {
   HintWhereCategoriesAreMissing();
   if (FNotebookMissing) OfferNewNotebook();
   if (FNeedsPassphrase) AskPassphrase();
+  if (FRefusedNotebook && Application) Application->HandleException(std::exchange(FRefusedNotebook, nullptr));
   HintWhereCategoriesAreMissing();
 }
 

@@ -228,6 +228,34 @@ TEST(NotariumDb, ExportToAPipeWritesThroughIt) {
   EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "the pipe is not replaced by a file";
 }
 
+// An export is never written through a link someone else could swap in: the user's own link in a folder anybody
+// may write to is refused, with exit 1 and the file it points at left alone; in the user's own folder it is followed.
+TEST(NotariumDb, ExportNeverWritesThroughALinkOthersCanPlace) {
+  QTemporaryDir dir;
+  FillNotebook(dir.filePath(QStringLiteral("db.mdb")));
+  for (const mode_t mode : {mode_t(0777), mode_t(0700)}) {
+    SCOPED_TRACE(mode);
+    const QString folder = dir.filePath(QStringLiteral("out%1").arg(mode, 0, 8));
+    ASSERT_TRUE(QDir().mkdir(folder));
+    const QString victim = dir.filePath(QStringLiteral("victim%1").arg(mode, 0, 8));
+    Write(victim, "mine\n");
+    ASSERT_TRUE(QFile::link(victim, folder + QStringLiteral("/out.json")));
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), mode), 0);
+    const Result r = Tool(dir.path(), {QStringLiteral("export"), QStringLiteral("--format"), QStringLiteral("json"),
+                                       QStringLiteral("-o"), folder + QStringLiteral("/out.json")});
+    if (mode == 0777) {
+      EXPECT_EQ(r.code, 1);
+      EXPECT_TRUE(r.err.contains(QStringLiteral("is a symbolic link that another user could have put there")))
+          << r.err.toStdString();
+      EXPECT_EQ(Bytes(victim), QByteArray("mine\n"));
+    } else {
+      EXPECT_EQ(r.code, 0) << r.err.toStdString();
+      EXPECT_TRUE(Bytes(victim).contains("\"format\": \"notarium-export\""));
+    }
+    ::chmod(QFile::encodeName(folder).constData(), 0700);
+  }
+}
+
 TEST(NotariumDb, ExportWritesEachFormatToOutOrStandardOutput) {
   QTemporaryDir dir;
   FillNotebook(dir.filePath(QStringLiteral("db.mdb")));
