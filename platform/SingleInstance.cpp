@@ -60,7 +60,7 @@ QString TSingleInstance::ServerName(const QString& title) {
 QString TSingleInstance::SocketFolder() {
   // The session's runtime folder is the user's alone by its definition; it is checked all the same, since the
   // variable can name any folder.
-  const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+  QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
   if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime) && IsPrivateFolder(runtime, false)) return runtime;
   // Without one, a folder of the user's own under the temporary folder. Its name is known to everyone, so another
   // user may have taken it first: then there is no private place, and the program runs without looking for a copy.
