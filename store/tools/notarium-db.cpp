@@ -377,18 +377,13 @@ int Run(const QString& command, const QStringList& rest) {
     QFile in(json);
     if (!in.open(QIODevice::ReadOnly))
       throw Exception(QStringLiteral("The export %1 cannot be read: %2").arg(json, in.errorString()));
-    TExchangeNotebook notebook;
+    TNotebookCounts made;
     try {
-      notebook = ParseJsonExport(in.read(in.size()));
+      made = ImportJsonExport(in.read(in.size()), file);
     } catch (const EImportError& e) {
       throw Exception(QStringLiteral("%1 cannot be imported: %2 No notebook was made.").arg(json, e.Message()));
     }
-    ImportNotebook(notebook, file);
-    std::size_t entries = 0;
-    for (const TExchangeCategory& c : notebook) entries += c.entries.size();
-    Print(
-        stdout,
-        QStringLiteral("Made the notebook %1 with %2.").arg(file, Contents(qint64(entries), qint64(notebook.size()))));
+    Print(stdout, QStringLiteral("Made the notebook %1 with %2.").arg(file, Contents(made.entries, made.categories)));
   } else if (command == QLatin1String("backup")) {
     takes(1, 2);
     const QString file = NotebookArgument(p.size() == 2 ? p : QStringList(), 0);

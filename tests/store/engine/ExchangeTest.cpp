@@ -245,6 +245,57 @@ TEST(ExchangeImport, BadExportsAreRefusedNamingTheEntry) {
   }
 }
 
+// An export is handed over a piece at a time, in its order, so that an import holds no more than one entry beside
+// the export's bytes: what comes before a fault is handed over before the fault is found. A fault of the JSON itself
+// is found before anything is handed over, wherever it is.
+TEST(ExchangeImport, AnExportIsReadAPieceAtATime) {
+  const QByteArray head = R"({"format":"notarium-export","version":1,"categories":[)"
+                          R"({"name":"A","entries":[{"title":"a1","body":"x","entered":null,"favorite":false},)"
+                          R"({"title":"a2","body":null,"entered":"2024-05-01","favorite":true}]},)"
+                          R"({"name":null,"entries":[]},)";
+  const struct {
+    const char* what;
+    QByteArray json;
+    QStringList read;
+    const char* fault;
+  } rows[] = {
+      {"whole",
+       head + R"({"name":"C","entries":[{"title":"c1","body":"y","entered":null,"favorite":false}]}]})",
+       {QStringLiteral("1 A"), QStringLiteral("1.1 a1"), QStringLiteral("1.2 a2"), QStringLiteral("2 -"),
+        QStringLiteral("3 C"), QStringLiteral("3.1 c1")},
+       nullptr},
+      {"a bad entry last",
+       head + R"({"name":"C","entries":[{"title":7,"body":"y","entered":null,"favorite":false}]}]})",
+       {QStringLiteral("1 A"), QStringLiteral("1.1 a1"), QStringLiteral("1.2 a2"), QStringLiteral("2 -"),
+        QStringLiteral("3 C")},
+       "Category 3 \"C\", entry 1: \"title\" is a number"},
+      {"a word that is no JSON last",
+       head + R"({"name":"C","entries":[{"title":"c1","body":"y","entered":null,"favorite":tru}]}]})",
+       {},
+       "not whole, readable JSON"},
+      {"text after the export", head + R"({"name":"C","entries":[]}]} x)", {}, "not whole, readable JSON"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    QStringList read;
+    try {
+      ReadJsonExport(
+          row.json,
+          [&](int number, const std::optional<QString>& name) {
+            read << QStringLiteral("%1 %2").arg(number).arg(name ? *name : QStringLiteral("-"));
+          },
+          [&](TExchangeEntry&& e, int category, int number) {
+            read << QStringLiteral("%1.%2 %3").arg(category).arg(number).arg(e.title.value_or(QString()));
+          });
+      EXPECT_EQ(row.fault, nullptr) << "accepted";
+    } catch (const EImportError& e) {
+      ASSERT_NE(row.fault, nullptr) << e.Message().toStdString();
+      EXPECT_TRUE(e.Message().contains(QString::fromUtf8(row.fault))) << e.Message().toStdString();
+    }
+    EXPECT_EQ(read, row.read);
+  }
+}
+
 // What a JSON reader would change or drop silently is refused, naming the place; every character an export writes
 // comes back exactly.
 TEST(ExchangeImport, WhatCannotBeKeptExactlyIsRefused) {
