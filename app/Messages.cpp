@@ -1,6 +1,9 @@
 #include "Messages.h"
 
+#include "PrivateFile.h"
 #include "Sqlite.h"
+
+#include <QDir>
 
 #include <array>
 
@@ -47,7 +50,7 @@ QString MessageText(int number, int language) {
 
 namespace {
 
-constexpr std::array<TMessage, 26> kNotes{{
+constexpr std::array<TMessage, 27> kNotes{{
     {u"Biće izbrisani kategorija „%1“ i svi njeni zapisi (%2).",
      u"The category \"%1\" and all its entries (%2) will be deleted."},
     {u"Bilježnica %1 ne postoji.\nNapraviti novu, praznu bilježnicu na tom mjestu?",
@@ -96,6 +99,10 @@ constexpr std::array<TMessage, 26> kNotes{{
      u"pokušajte ponovo.",
      u"A category name cannot be blanks only, as it would not show in the lists. Type a name that can be seen and try "
      u"again."},
+    {u"Fajl %1 je simbolička veza koju je mogao postaviti drugi korisnik, pa program kroz nju ništa ne upisuje. "
+     u"Uklonite vezu ili na njeno mjesto stavite pravi fajl, pa pokušajte ponovo.",
+     u"The file %1 is a symbolic link that another user could have put there, so the program writes nothing "
+     u"through it. Remove the link or put the real file in its place, then try again."},
 }};
 
 }  // namespace
@@ -105,8 +112,25 @@ QString NoteText(TNote note, int language) {
   return QString::fromUtf16(language == kEnglish ? m.english : m.serbian);
 }
 
+bool IsForeignLink(const std::exception_ptr& error) {
+  try {
+    if (error) std::rethrow_exception(error);
+  } catch (const EForeignLink&) {
+    return true;
+  } catch (...) {
+  }
+  return false;
+}
+
 QString UserErrorText(const std::exception_ptr& error, int language) {
   QString own = ExceptionMessage(error);
+  try {
+    if (error) std::rethrow_exception(error);
+  } catch (const EForeignLink& e) {
+    return NoteText(TNote::ForeignLink, language).arg(QDir::toNativeSeparators(e.Path())) + QStringLiteral("\n\n") +
+           own;
+  } catch (...) {
+  }
   TNote note;
   switch (FailureOf(error)) {
     case TDbFailure::Locked: note = FailedWhileReading(error) ? TNote::LockedRead : TNote::Locked; break;

@@ -64,6 +64,7 @@ enum class TNote {
   NoNotebookOpen,      // ... where the notebook did not open for another reason
   CategoryRenamed,     // %1 the category, above the rename prompt
   BlankName,           // a category name of blanks only is refused
+  ForeignLink,         // %1 the file
 };
 // The note in `language`; Serbian for any language but English.
 QString NoteText(TNote note, int language);
@@ -74,3 +75,6 @@ QString NoteText(TNote note, int language);
 // failing disk, a file gone) in plain words, with the engine's own text and
 // the file on the line below; any other error in its own text.
 QString UserErrorText(const std::exception_ptr& error, int language);
+
+// Whether `error` refuses a file that is a symbolic link someone else can place.
+bool IsForeignLink(const std::exception_ptr& error);

@@ -2,6 +2,7 @@
 
 #include "Forms.h"
 #include "Notebook.h"
+#include "PrivateFile.h"
 #include "SingleInstance.h"
 #include "StandardTexts.h"
 #include "Unit1.h"
@@ -31,7 +32,7 @@ QString UserNotebookFolder() {
 
 void EnterUserNotebookFolder() {
   const QString folder = UserNotebookFolder();
-  if (!QDir().mkpath(folder)) throw Exception(QStringLiteral("Cannot create the notebook folder %1").arg(folder));
+  if (!MakePrivateFolder(folder)) throw Exception(QStringLiteral("Cannot create the notebook folder %1").arg(folder));
   const QString notebook = QDir(folder).filePath(QStringLiteral("db.mdb"));
   if (!QFileInfo::exists(notebook)) CreateNotebook(notebook);
   QDir::setCurrent(folder);

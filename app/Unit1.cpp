@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 TForm1* Form1 = nullptr;
 
@@ -88,8 +89,11 @@ TForm1::TForm1(TComponent* owner) : TForm(owner) {
       } else if (kind == TDbFailure::OtherKey) {
         FNeedsPassphrase = true;
         FWayOut = TWayOut::Unlock;
-      } else if (shown)
+      } else if (IsForeignLink(error)) {
+        FRefusedNotebook = error;
+      } else if (shown) {
         shown(error);
+      }
     });
     const auto restore = qScopeGuard([shown] { SetExceptionHandler(shown); });
     LoadDefinition(QStringLiteral(":/forms/Form1.def"));
@@ -199,6 +203,7 @@ void TForm1::FormActivate(TObject*) {
   HintWhereCategoriesAreMissing();
   if (FNotebookMissing) OfferNewNotebook();
   if (FNeedsPassphrase) AskPassphrase();
+  if (FRefusedNotebook && Application) Application->HandleException(std::exchange(FRefusedNotebook, nullptr));
   HintWhereCategoriesAreMissing();
 }
 

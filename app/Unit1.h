@@ -199,6 +199,8 @@ private:
   TWayOut FWayOut = TWayOut::None;
   bool FNotebookMissing = false;
   bool FNeedsPassphrase = false;
+  // A notebook refused while the window loaded, shown once it is active, in its language.
+  std::exception_ptr FRefusedNotebook;
 };
 
 // The main window, for the dialogs to reach it.

@@ -376,7 +376,7 @@ QString UserSettingsFolder() {
   QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
   if (base.isEmpty() || QDir::isRelativePath(base)) base = QDir::homePath() + QStringLiteral("/.config");
   QString folder = base + QStringLiteral("/notarium");
-  QDir().mkpath(folder);
+  MakePrivateFolder(folder);
   return folder;
 }
 
@@ -460,8 +460,7 @@ void TrsStreamData::SaveData(TrsStorage& storage) {
 
   const QString path = FullFileName();
   if (FOptions.testFlag(doAutoCreateDir)) {
-    const QString dir = QFileInfo(path).absolutePath();
-    QDir().mkpath(dir);
+    MakePrivateFolder(QFileInfo(path).absolutePath());
   }
   // The new content goes to a temporary file beside the old one, which takes
   // the old one's place only once it is completely on disk.

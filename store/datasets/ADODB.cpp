@@ -4,6 +4,7 @@
 #include "Dispatch.h"
 #include "JetSql.h"
 #include "Passphrase.h"
+#include "PrivateFile.h"
 #include "SearchCopy.h"
 
 #include <QDir>
@@ -158,6 +159,8 @@ void TADOConnection::SetConnected(bool connected) {
   const auto items = ParseConnectionString(FConnectionString);
   auto item = items.find(QStringLiteral("jet oledb:database password"));
   const TNotebookKey key = FKey ? *FKey : TNotebookKey(item == items.end() ? QString() : item->second);
+  // The engine writes through a link to the file it points at.
+  RefuseForeignLink(FileName());
   auto use = std::make_unique<TNotebookUse>(FileName(), TNotebookUse::TMode::Shared);
   FDatabase = std::make_unique<TSqlDatabase>(FileName(), key, TSqlDatabase::OpenMode::MustExist);
   FUse = std::move(use);

@@ -6,9 +6,12 @@
 
 #include "ExchangeFormat.h"
 
+#include <QFile>
 #include <QHash>
 
 #include <utility>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -110,4 +113,54 @@ void ImportNotebook(const TExchangeNotebook& notebook, const QString& path, cons
       }
     }
   });
+}
+
+TNotebookCounts ImportJsonExport(const QByteArray& json, const QString& path, const TNotebookKey& password) {
+  // A bad export is told before a path that is taken, as when the export was read whole first.
+  struct stat st {};
+  if (::lstat(QFile::encodeName(path).constData(), &st) == 0)
+    ReadJsonExport(
+        json, [](int, const std::optional<QString>&) {}, [](TExchangeEntry&&, int, int) {});
+  TNotebookCounts counts;
+  CreateNotebook(path, password, [&](TSqlDatabase& db) {
+    TSqlStatement addCategory = db.Prepare(QStringLiteral("INSERT INTO kategorije (Category) VALUES (?)"));
+    TSqlStatement addEntry =
+        db.Prepare(QStringLiteral("INSERT INTO notes (Title, Body, Entered, Cat_id, Favorite) VALUES (?, ?, ?, ?, ?)"));
+    const auto orNull = [](const std::optional<QString>& text) { return text ? QVariant(*text) : QVariant(); };
+    std::optional<QString> name;
+    qint64 key = 0;
+    // A fault the engine finds names the category or entry, as a fault found in the export does.
+    const auto failed = [&](const EDatabaseError& error, int category, int entry) {
+      return EDatabaseError(QStringLiteral("%1: %2").arg(ExportPlace(category, name, entry), error.Message()));
+    };
+    ReadJsonExport(
+        json,
+        [&](int number, const std::optional<QString>& categoryName) {
+          name = categoryName;
+          try {
+            addCategory.Bind(1, orNull(name));
+            addCategory.Step();
+            addCategory.Reset();
+          } catch (const EDatabaseError& error) {
+            throw failed(error, number, 0);
+          }
+          key = db.LastInsertRowId();
+          ++counts.categories;
+        },
+        [&](TExchangeEntry&& e, int category, int number) {
+          try {
+            addEntry.Bind(1, orNull(e.title));
+            addEntry.Bind(2, orNull(e.body));
+            addEntry.Bind(3, e.entered ? QVariant(FormatStoredDateTime(*e.entered)) : QVariant());
+            addEntry.Bind(4, key);
+            addEntry.Bind(5, e.favorite ? 1 : 0);
+            addEntry.Step();
+            addEntry.Reset();
+          } catch (const EDatabaseError& error) {
+            throw failed(error, category, number);
+          }
+          ++counts.entries;
+        });
+  });
+  return counts;
 }

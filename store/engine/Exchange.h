@@ -22,6 +22,7 @@
 #include <QDateTime>
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -65,10 +66,27 @@ QByteArray WriteExport(const TExchangeNotebook& notebook, TExportFormat format);
 // another shape, and values a notebook cannot hold.
 TExchangeNotebook ParseJsonExport(const QByteArray& json);
 
+// Reads a JSON export as ParseJsonExport does, handing over each category (its
+// number from 1 and its name) and then each of its entries (with the numbers
+// of its category and of itself) as they are read, so that no more than one
+// entry is held beside the export's bytes. Raises EImportError where
+// ParseJsonExport does, once what comes before the fault is handed over.
+using TExportCategoryRead = std::function<void(int number, const std::optional<QString>& name)>;
+using TExportEntryRead = std::function<void(TExchangeEntry&& entry, int category, int number)>;
+void ReadJsonExport(const QByteArray& json, const TExportCategoryRead& category, const TExportEntryRead& entry);
+
 // Makes a new notebook at `path` holding `notebook`, all or nothing, as
 // CreateNotebook does; an existing path is refused. Raises EDatabaseError.
 void ImportNotebook(const TExchangeNotebook& notebook, const QString& path,
                     const TNotebookKey& password = TNotebookKey());
+
+// Makes a new notebook at `path` from a JSON export, as ImportNotebook does
+// with what ParseJsonExport gives, reading the export as it goes: a large
+// export takes little more memory than its bytes. A bad export raises
+// EImportError (before saying that `path` exists) and leaves nothing behind.
+// Returns the counts of what went in.
+TNotebookCounts ImportJsonExport(const QByteArray& json, const QString& path,
+                                 const TNotebookKey& password = TNotebookKey());
 
 // Copies the notebook at `path` to `dest` through the engine's online backup,
 // consistent even while another connection writes to it, encrypted with the

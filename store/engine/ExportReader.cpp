@@ -83,32 +83,49 @@ TExchangeEntry ParseEntry(const QJsonValue& value, const QString& where) {
   return e;
 }
 
-TExchangeCategory ParseCategory(const QJsonValue& value, int number) {
+// Checks a category, all but its entries, and gives its name. `noEntries` tells whether its "entries" lists none.
+std::optional<QString> CategoryName(const QJsonValue& value, int number, bool noEntries) {
   const QString bare = QStringLiteral("Category %1").arg(number);
   if (!value.isObject())
     throw EImportError(QStringLiteral("%1: it is %2, not an object.").arg(bare, QLatin1String(TypeName(value))));
   const QJsonObject o = value.toObject();
-  const QJsonArray entries = o.value(QStringLiteral("entries")).toArray();
   // Entries listed under no category name cannot be placed: the message names the first of them.
   if (!o.contains(QStringLiteral("name")))
     throw EImportError(
-        entries.isEmpty()
+        noEntries
             ? QStringLiteral("%1: it has no \"name\".").arg(bare)
             : QStringLiteral("%1, entry 1: its category has no \"name\", so the entry has no category.").arg(bare));
-  TExchangeCategory category;
-  category.name = TextOrNull(o, "name", bare);
-  const QString where = ExportPlace(number, category.name);
+  std::optional<QString> name = TextOrNull(o, "name", bare);
+  const QString where = ExportPlace(number, name);
   CheckKeys(o, {QStringLiteral("name"), QStringLiteral("entries")}, where);
-  CheckLength(category.name, "name", where);
+  CheckLength(name, "name", where);
   if (!o.value(QStringLiteral("entries")).isArray())
     throw EImportError(QStringLiteral("%1: \"entries\" is %2, not a list.")
                            .arg(where, QLatin1String(o.contains(QStringLiteral("entries"))
                                                          ? TypeName(o.value(QStringLiteral("entries")))
                                                          : "missing")));
-  for (int j = 0; j < entries.size(); ++j)
-    category.entries.push_back(ParseEntry(entries[j], ExportPlace(number, category.name, j + 1)));
-  return category;
+  return name;
 }
+
+// A stretch of the export's bytes: [start, end).
+struct TSpan {
+  qsizetype start = 0;
+  qsizetype end = 0;
+};
+
+// Where the parts of an export's shape lie in its bytes, as the strict walk finds them: the list of categories,
+// each category, its list of entries and each entry. A large export is read from these a piece at a time.
+struct TCategorySpans {
+  TSpan whole;
+  TSpan entries;
+  bool entriesIsList = false;
+  std::vector<TSpan> items;
+};
+struct TExportSpans {
+  TSpan categories;
+  bool categoriesIsList = false;
+  std::vector<TCategorySpans> list;
+};
 
 // Walks a JSON text for what a JSON reader would change or drop without a word, and refuses it, naming the
 // category and entry: a key given twice in one object (the reader keeps one of them), a NUL character (raw or as
@@ -118,13 +135,19 @@ TExchangeCategory ParseCategory(const QJsonValue& value, int number) {
 class TStrictJson {
 public:
   explicit TStrictJson(const QByteArray& json) : FJson(json) {}
-  void Check() {
+  // True when the whole text is JSON as far as the walk tells, one value and nothing after it; then Spans() holds
+  // where the export's parts are.
+  bool Check() {
     Space();
-    Value();
+    const bool whole = Value();
+    Space();
+    return whole && !FDoubtful && !More();
   }
+  const TExportSpans& Spans() const { return FSpans; }
 
 private:
   struct Level {
+    bool object = false;
     QSet<QString> keys;
     QString key;
     int index = -1;
@@ -151,19 +174,95 @@ private:
   // Returns false on anything that is not JSON: the reader reports it.
   bool Value() {
     if (!More()) return false;
+    const qsizetype start = FAt;
+    const bool list = Peek() == '[';
+    const Part part = PartAt();
+    if (part == Part::Category) FSpans.list.push_back({});
+    bool whole = true;
     switch (Peek()) {
-      case '{': return Container(true);
-      case '[': return Container(false);
-      case '"': return String(nullptr);
+      case '{': whole = Container(true); break;
+      case '[': whole = Container(false); break;
+      case '"': whole = String(nullptr); break;
       default:
         while (More() && Peek() != ',' && Peek() != ']' && Peek() != '}' && Peek() > ' ') ++FAt;
         if (More() && Peek() == 0) Refuse(QStringLiteral("a NUL byte"));
-        return true;
+        // The walk goes on past a word that is no JSON, as it always has, for its own refusals; the reader then
+        // reports it.
+        if (!IsScalar(QByteArrayView(FJson).sliced(start, FAt - start))) FDoubtful = true;
+    }
+    const TSpan span{start, FAt};
+    switch (part) {
+      case Part::Categories:
+        FSpans.categories = span;
+        FSpans.categoriesIsList = list;
+        break;
+      case Part::Category: FSpans.list.back().whole = span; break;
+      case Part::Entries:
+        if (!FSpans.list.empty()) {
+          FSpans.list.back().entries = span;
+          FSpans.list.back().entriesIsList = list;
+        }
+        break;
+      case Part::Entry:
+        if (!FSpans.list.empty()) FSpans.list.back().items.push_back(span);
+        break;
+      case Part::Other: break;
+    }
+    return whole;
+  }
+  // Which part of an export's shape the value about to be walked is.
+  enum class Part { Other, Categories, Category, Entries, Entry };
+  Part PartAt() const {
+    const auto at = [this](size_t level, bool object, const char* key) {
+      return FLevels[level].object == object && (!key || FLevels[level].key == QLatin1String(key));
+    };
+    const bool categories = !FLevels.empty() && at(0, true, "categories");
+    switch (FLevels.size()) {
+      case 1: return categories ? Part::Categories : Part::Other;
+      case 2: return categories && at(1, false, nullptr) ? Part::Category : Part::Other;
+      case 3: return categories && at(1, false, nullptr) && at(2, true, "entries") ? Part::Entries : Part::Other;
+      case 4:
+        return categories && at(1, false, nullptr) && at(2, true, "entries") && at(3, false, nullptr) ? Part::Entry
+                                                                                                      : Part::Other;
+      default: return Part::Other;
     }
   }
+  // Whether a word is a JSON number, true, false or null.
+  static bool IsScalar(QByteArrayView word) {
+    if (word == "true" || word == "false" || word == "null") return true;
+    qsizetype i = 0;
+    const auto digits = [&] {
+      const qsizetype from = i;
+      while (i < word.size() && word[i] >= '0' && word[i] <= '9') ++i;
+      return i > from;
+    };
+    if (i < word.size() && word[i] == '-') ++i;
+    if (i < word.size() && word[i] == '0')
+      ++i;
+    else if (!digits())
+      return false;
+    if (i < word.size() && word[i] == '.') {
+      ++i;
+      if (!digits()) return false;
+    }
+    if (i < word.size() && (word[i] == 'e' || word[i] == 'E')) {
+      ++i;
+      if (i < word.size() && (word[i] == '+' || word[i] == '-')) ++i;
+      if (!digits()) return false;
+    }
+    return i == word.size();
+  }
   bool Container(bool object) {
+    // The walk goes down one call per level: a cap keeps a file of brackets from running it out of stack. An export
+    // nests five deep; the cap leaves room for anything that is merely not an export, which is then told as such.
+    if (FLevels.size() >= kMaxDepth)
+      throw EImportError(QStringLiteral("The export (byte %1): lists and objects are nested more than %2 deep, and "
+                                        "an export nests only 5 deep; nothing is imported.")
+                             .arg(FAt)
+                             .arg(kMaxDepth));
     ++FAt;
     FLevels.push_back({});
+    FLevels.back().object = object;
     Space();
     const unsigned char close = object ? '}' : ']';
     if (More() && Peek() == close) {
@@ -216,6 +315,7 @@ private:
         return true;
       }
       if (c == 0) Refuse(QStringLiteral("a NUL byte in a text"));
+      if (c < 0x20) FDoubtful = true;
       if (c == '\\') {
         if (FAt + 1 >= FJson.size()) return false;
         const char escaped = FJson[FAt + 1];
@@ -278,21 +378,27 @@ private:
     return length;
   }
 
+  static constexpr size_t kMaxDepth = 64;
   const QByteArray& FJson;
   qsizetype FAt = 0;
   std::vector<Level> FLevels;
+  // Something the walk let pass that a JSON reader may not: the reader reads the whole text and says.
+  bool FDoubtful = false;
+  TExportSpans FSpans;
 };
 
-}  // namespace
-
-TExchangeNotebook ParseJsonExport(const QByteArray& json) {
-  TStrictJson(json).Check();
+QJsonDocument ParsedOrRefused(const QByteArray& json, qsizetype offset = 0) {
   QJsonParseError error;
-  const QJsonDocument document = QJsonDocument::fromJson(json, &error);
+  QJsonDocument document = QJsonDocument::fromJson(json, &error);
   if (error.error != QJsonParseError::NoError)
     throw EImportError(QStringLiteral("The export is not whole, readable JSON: %1 at byte %2.")
                            .arg(error.errorString())
-                           .arg(error.offset));
+                           .arg(error.offset + offset));
+  return document;
+}
+
+// The export's own fields, checked; the categories are read after.
+void CheckRoot(const QJsonDocument& document) {
   const QString notOurs = QStringLiteral("The file is not a Notarium export: %1.");
   if (!document.isObject()) throw EImportError(notOurs.arg(QStringLiteral("it is not a JSON object")));
   const QJsonObject root = document.object();
@@ -307,8 +413,77 @@ TExchangeNotebook ParseJsonExport(const QByteArray& json) {
     throw EImportError(notOurs.arg(QStringLiteral("its \"categories\" is not a list")));
   CheckKeys(root, {QStringLiteral("format"), QStringLiteral("version"), QStringLiteral("categories")},
             QStringLiteral("The export"));
-  const QJsonArray categories = root.value(QStringLiteral("categories")).toArray();
+}
+
+// The bytes of `whole` with `cut` (inside it) written as an empty list.
+QByteArray WithEmptyList(const QByteArray& json, TSpan whole, TSpan cut) {
+  QByteArray out;
+  out.reserve(whole.end - whole.start - (cut.end - cut.start) + 4);
+  out.append(json.constData() + whole.start, cut.start - whole.start);
+  out.append("[]");
+  out.append(json.constData() + cut.end, whole.end - cut.end);
+  return out;
+}
+
+// One value of the export read alone: its bytes, in a list of one.
+QJsonValue ReadPiece(const QByteArray& json, const QByteArray& piece, qsizetype offset) {
+  QJsonParseError error;
+  const QJsonDocument document = QJsonDocument::fromJson('[' + piece + ']', &error);
+  if (error.error != QJsonParseError::NoError) {
+    // The walk took the text for JSON and the reader does not: the reader's word on the whole text is the one given.
+    ParsedOrRefused(json);
+    throw EImportError(QStringLiteral("The export is not whole, readable JSON: %1 at byte %2.")
+                           .arg(error.errorString())
+                           .arg(error.offset - 1 + offset));
+  }
+  return document.array().at(0);
+}
+
+}  // namespace
+
+void ReadJsonExport(const QByteArray& json, const TExportCategoryRead& category, const TExportEntryRead& entry) {
+  TStrictJson walk(json);
+  if (!walk.Check() || !walk.Spans().categoriesIsList) {
+    // Anything that is not plainly an export is read whole, and the reader or the checks say what is wrong.
+    const QJsonDocument document = ParsedOrRefused(json);
+    CheckRoot(document);
+    const QJsonArray categories = document.object().value(QStringLiteral("categories")).toArray();
+    for (int i = 0; i < categories.size(); ++i) {
+      const QJsonArray entries = categories[i].toObject().value(QStringLiteral("entries")).toArray();
+      const std::optional<QString> name = CategoryName(categories[i], i + 1, entries.isEmpty());
+      category(i + 1, name);
+      for (int j = 0; j < entries.size(); ++j)
+        entry(ParseEntry(entries[j], ExportPlace(i + 1, name, j + 1)), i + 1, j + 1);
+    }
+    return;
+  }
+  // An export is read a piece at a time, so that what is read of it is never more than one entry beside its bytes:
+  // its own fields (the categories left out), then each category (its entries left out), then each entry.
+  const TExportSpans& spans = walk.Spans();
+  const TSpan all{0, json.size()};
+  CheckRoot(ParsedOrRefused(WithEmptyList(json, all, spans.categories)));
+  for (size_t i = 0; i < spans.list.size(); ++i) {
+    const TCategorySpans& c = spans.list[i];
+    const int number = int(i) + 1;
+    const QByteArray header = c.entriesIsList ? WithEmptyList(json, c.whole, c.entries)
+                                              : json.sliced(c.whole.start, c.whole.end - c.whole.start);
+    const std::optional<QString> name = CategoryName(ReadPiece(json, header, c.whole.start), number, c.items.empty());
+    category(number, name);
+    for (size_t j = 0; j < c.items.size(); ++j) {
+      const TSpan e = c.items[j];
+      const QJsonValue value = ReadPiece(json, json.sliced(e.start, e.end - e.start), e.start);
+      entry(ParseEntry(value, ExportPlace(number, name, int(j) + 1)), number, int(j) + 1);
+    }
+  }
+}
+
+TExchangeNotebook ParseJsonExport(const QByteArray& json) {
   TExchangeNotebook notebook;
-  for (int i = 0; i < categories.size(); ++i) notebook.push_back(ParseCategory(categories[i], i + 1));
+  ReadJsonExport(
+      json,
+      [&](int, const std::optional<QString>& name) {
+        notebook.push_back({name, {}});
+      },
+      [&](TExchangeEntry&& e, int, int) { notebook.back().entries.push_back(std::move(e)); });
   return notebook;
 }

@@ -38,6 +38,9 @@
 
 namespace {
 
+// The longest first line of a passphrase file, in bytes.
+constexpr qsizetype kMaxPassphraseLine = qsizetype(1) << 20;
+
 struct TCommand {
   const char* usage;
   const char* help;
@@ -229,10 +232,30 @@ QString FromFile(const QString& name) {
   QFile f(info.filePath());
   if (!f.open(QIODevice::ReadOnly))
     throw Exception(QStringLiteral("The passphrase file %1 cannot be read: %2").arg(info.filePath(), f.errorString()));
-  QByteArray line = f.readLine(1 << 20);
-  while (line.endsWith('\n') || line.endsWith('\r')) line.chop(1);
-  if (line.isEmpty()) throw Exception(QStringLiteral("The passphrase file %1 is empty.").arg(info.filePath()));
-  return QString::fromUtf8(line);
+  // A line one byte too long, and its line end, tell a line over the limit from one that ends at it.
+  QByteArray head = f.read(kMaxPassphraseLine + 3);
+  const qsizetype end = head.indexOf('\n');
+  QByteArray line = end >= 0 ? head.left(end) : head;
+  head.fill('\0');
+  while (line.endsWith('\r')) line.chop(1);
+  const auto refuse = [&](const QString& why) {
+    line.fill('\0');
+    throw Exception(why);
+  };
+  // Nothing of the line is dropped or changed without a word: a key file cut or decoded lossily would open the
+  // notebook with a key other than the one the shell's lines or another tool derive from the same file.
+  if (line.size() > kMaxPassphraseLine)
+    refuse(QStringLiteral("The first line of the passphrase file %1 is longer than %2 bytes; nothing was done.")
+               .arg(info.filePath())
+               .arg(kMaxPassphraseLine));
+  if (line.isEmpty()) refuse(QStringLiteral("The passphrase file %1 is empty.").arg(info.filePath()));
+  if (!QUtf8StringView(line).isValidUtf8())
+    refuse(QStringLiteral("The first line of the passphrase file %1 is not UTF-8 text; nothing was done. A passphrase "
+                          "is read as UTF-8, so that it opens the notebook in the sqlcipher shell too.")
+               .arg(info.filePath()));
+  QString text = QString::fromUtf8(line);
+  line.fill('\0');
+  return text;
 }
 
 // A passphrase from the option's file, or typed; an empty one is refused.
@@ -354,18 +377,13 @@ int Run(const QString& command, const QStringList& rest) {
     QFile in(json);
     if (!in.open(QIODevice::ReadOnly))
       throw Exception(QStringLiteral("The export %1 cannot be read: %2").arg(json, in.errorString()));
-    TExchangeNotebook notebook;
+    TNotebookCounts made;
     try {
-      notebook = ParseJsonExport(in.read(in.size()));
+      made = ImportJsonExport(in.read(in.size()), file);
     } catch (const EImportError& e) {
       throw Exception(QStringLiteral("%1 cannot be imported: %2 No notebook was made.").arg(json, e.Message()));
     }
-    ImportNotebook(notebook, file);
-    std::size_t entries = 0;
-    for (const TExchangeCategory& c : notebook) entries += c.entries.size();
-    Print(
-        stdout,
-        QStringLiteral("Made the notebook %1 with %2.").arg(file, Contents(qint64(entries), qint64(notebook.size()))));
+    Print(stdout, QStringLiteral("Made the notebook %1 with %2.").arg(file, Contents(made.entries, made.categories)));
   } else if (command == QLatin1String("backup")) {
     takes(1, 2);
     const QString file = NotebookArgument(p.size() == 2 ? p : QStringList(), 0);

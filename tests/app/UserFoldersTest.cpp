@@ -6,7 +6,10 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -63,6 +66,34 @@ TEST(UserFolders, DefaultsAreTheXdgBaseDirectories) {
   const QString folder = UserSettingsFolder();
   EXPECT_EQ(folder, config.filePath(QStringLiteral("notarium")));
   EXPECT_TRUE(QFileInfo(folder).isDir()) << "made when needed";
+}
+
+// Under a umask that takes nothing away, the folders the program makes for the user's notebook and settings (and
+// the base folders above them that were missing) are still the user's alone, and so is the new notebook.
+TEST(UserFolders, TheProgramsFoldersAreTheUsersAloneWhateverTheUmask) {
+  QTemporaryDir home;
+  ScopedEnv data("XDG_DATA_HOME", home.filePath(QStringLiteral("data/share")).toUtf8());
+  ScopedEnv config("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
+  const QString previous = QDir::currentPath();
+  const mode_t umask = ::umask(0);
+  const auto back = qScopeGuard([&] {
+    ::umask(umask);
+    QDir::setCurrent(previous);
+  });
+  EnterUserNotebookFolder();
+  UserSettingsFolder();
+  const struct {
+    const char* path;
+    mode_t mode;
+  } rows[] = {
+      {"data", 0700},   {"data/share", 0700},      {"data/share/notarium", 0700}, {"data/share/notarium/db.mdb", 0600},
+      {"config", 0700}, {"config/notarium", 0700},
+  };
+  for (const auto& row : rows) {
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(home.filePath(QString::fromLatin1(row.path))).constData(), &st), 0) << row.path;
+    EXPECT_EQ(st.st_mode & 07777, row.mode) << row.path;
+  }
 }
 
 // Settings go beside the executable only in a build tree; an installed program (or a copy of it anywhere else)

@@ -17,8 +17,13 @@
 #include <vector>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "PrivateFile.h"
+
+#include <QScopeGuard>
 
 namespace {
 
@@ -117,6 +122,85 @@ TEST_F(IniFileTest, MissingDirectoriesAreCreatedOnlyWhenAsked) {
   ini.SetOptions(doAutoCreateDir);
   storage.Save();
   EXPECT_EQ(ReadFile(nested + QStringLiteral(".ini")), QByteArray("[]\r\nk=\"v\"\r\n\r\n"));
+}
+
+// Missing folders made for the settings file are the user's alone, whatever the umask.
+TEST_F(IniFileTest, FoldersMadeForTheFileAreTheUsersAlone) {
+  const mode_t umask = ::umask(0);
+  const auto back = qScopeGuard([umask] { ::umask(umask); });
+  ini.SetFileName(dir.filePath(QStringLiteral("a/b/opt")));
+  ini.SetOptions(doAutoCreateDir);
+  storage.SetActive(true);
+  storage.WriteString(QStringLiteral("k"), QStringLiteral("v"));
+  storage.Save();
+  for (const char* made : {"a", "a/b"}) {
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(dir.filePath(QString::fromLatin1(made))).constData(), &st), 0) << made;
+    EXPECT_EQ(st.st_mode & 07777, 0700u) << made;
+  }
+}
+
+// The settings file is never written through a symbolic link someone else could have put in its place: one that
+// another user owns, or the user's own in a folder others may write to (they could swap it). The user's own link
+// where only the user (or, in a sticky folder, only the link's owner) can replace it is followed, as before.
+TEST_F(IniFileTest, NeverWrittenThroughALinkSomeoneElseCouldPlace) {
+  constexpr uid_t kOtherUser = 65534;
+  const bool root = ::geteuid() == 0;
+  storage.SetOptions({});  // saved only when told
+  const struct {
+    const char* what;
+    mode_t folderMode;
+    bool othersLink;  // the link belongs to another user (only root can make one)
+    bool chain;       // the user's link leads to the link of the row
+    bool written;
+  } rows[] = {
+      {"the user's own link in the user's own folder", 0700, false, false, true},
+      {"the user's own link in a sticky folder anybody writes to", 01777, false, false, true},
+      {"the user's own link in a folder anybody writes to", 0777, false, false, false},
+      {"the user's own link in a folder the group writes to", 0770, false, false, false},
+      {"another user's link", 0700, true, false, false},
+      {"the user's link to another user's link", 0700, true, true, false},
+  };
+  int n = 0;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    if (row.othersLink && !root) continue;
+    const QString folder = dir.filePath(QStringLiteral("row%1").arg(++n));
+    ASSERT_TRUE(QDir().mkdir(folder));
+    const QString victim = dir.filePath(QStringLiteral("victim%1").arg(n));
+    WriteFile(victim, "mine\n");
+    const QString link = folder + QStringLiteral("/opt.ini");
+    QString first = link;
+    if (row.chain) {
+      first = dir.filePath(QStringLiteral("chain%1.ini").arg(n));
+      ASSERT_TRUE(QFile::link(link, first));
+    }
+    ASSERT_TRUE(QFile::link(victim, link));
+    if (row.othersLink) {
+      ASSERT_EQ(::lchown(QFile::encodeName(link).constData(), kOtherUser, kOtherUser), 0);
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), row.folderMode), 0);
+    const auto tighten = qScopeGuard([&] { ::chmod(QFile::encodeName(folder).constData(), 0700); });
+    ini.SetFileName(first.chopped(4));
+    storage.SetActive(true);
+    storage.WriteString(QStringLiteral("k"), QStringLiteral("v"));
+    if (row.written) {
+      storage.Save();
+      EXPECT_EQ(ReadFile(victim), QByteArray("[]\r\nk=\"v\"\r\n\r\n"));
+    } else {
+      try {
+        storage.Save();
+        ADD_FAILURE() << "written through the link";
+      } catch (const EForeignLink& e) {
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("symbolic link that another user could have put there")))
+            << e.Message().toStdString();
+        EXPECT_EQ(e.Path(), first);
+      }
+      EXPECT_EQ(ReadFile(victim), QByteArray("mine\n"));
+    }
+    EXPECT_TRUE(QFileInfo(link).isSymLink()) << "the link stays";
+    storage.SetActive(false);
+  }
 }
 
 TEST_F(IniFileTest, UnreadableFileRaisesTheOpenError) {

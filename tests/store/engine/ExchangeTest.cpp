@@ -225,6 +225,13 @@ TEST(ExchangeImport, BadExportsAreRefusedNamingTheEntry) {
       {entry(QStringLiteral(R"({"title":"t","body":"b","entered":"2024-02-03 10:00:00","favorite":true})")),
        {QStringLiteral("entry 2"), QStringLiteral("yyyy-MM-ddThh:mm:ss")}},
       {entry(QStringLiteral("\"just text\"")), {QStringLiteral("entry 2"), QStringLiteral("not an object")}},
+      // Nesting deep enough to run a walk of one call per level out of stack, in a file of 120 KB; and whole JSON
+      // nested one level past the cap, inside an entry.
+      {QString(60000, QLatin1Char('[')), {QStringLiteral("nested more than 64 deep"), QStringLiteral("byte 64")}},
+      {QStringLiteral(R"({"a":)").repeated(30000), {QStringLiteral("nested more than 64 deep")}},
+      {entry(QStringLiteral(R"({"title":%1"t"%2,"body":"b","entered":null,"favorite":false})")
+                 .arg(QString(60, QLatin1Char('[')), QString(60, QLatin1Char(']')))),
+       {QStringLiteral("nested more than 64 deep")}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.json.left(120).toStdString());
@@ -235,6 +242,57 @@ TEST(ExchangeImport, BadExportsAreRefusedNamingTheEntry) {
       for (const QString& part : row.expected)
         EXPECT_TRUE(e.Message().contains(part)) << e.Message().toStdString() << "\nlacks: " << part.toStdString();
     }
+  }
+}
+
+// An export is handed over a piece at a time, in its order, so that an import holds no more than one entry beside
+// the export's bytes: what comes before a fault is handed over before the fault is found. A fault of the JSON itself
+// is found before anything is handed over, wherever it is.
+TEST(ExchangeImport, AnExportIsReadAPieceAtATime) {
+  const QByteArray head = R"({"format":"notarium-export","version":1,"categories":[)"
+                          R"({"name":"A","entries":[{"title":"a1","body":"x","entered":null,"favorite":false},)"
+                          R"({"title":"a2","body":null,"entered":"2024-05-01","favorite":true}]},)"
+                          R"({"name":null,"entries":[]},)";
+  const struct {
+    const char* what;
+    QByteArray json;
+    QStringList read;
+    const char* fault;
+  } rows[] = {
+      {"whole",
+       head + R"({"name":"C","entries":[{"title":"c1","body":"y","entered":null,"favorite":false}]}]})",
+       {QStringLiteral("1 A"), QStringLiteral("1.1 a1"), QStringLiteral("1.2 a2"), QStringLiteral("2 -"),
+        QStringLiteral("3 C"), QStringLiteral("3.1 c1")},
+       nullptr},
+      {"a bad entry last",
+       head + R"({"name":"C","entries":[{"title":7,"body":"y","entered":null,"favorite":false}]}]})",
+       {QStringLiteral("1 A"), QStringLiteral("1.1 a1"), QStringLiteral("1.2 a2"), QStringLiteral("2 -"),
+        QStringLiteral("3 C")},
+       "Category 3 \"C\", entry 1: \"title\" is a number"},
+      {"a word that is no JSON last",
+       head + R"({"name":"C","entries":[{"title":"c1","body":"y","entered":null,"favorite":tru}]}]})",
+       {},
+       "not whole, readable JSON"},
+      {"text after the export", head + R"({"name":"C","entries":[]}]} x)", {}, "not whole, readable JSON"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    QStringList read;
+    try {
+      ReadJsonExport(
+          row.json,
+          [&](int number, const std::optional<QString>& name) {
+            read << QStringLiteral("%1 %2").arg(number).arg(name ? *name : QStringLiteral("-"));
+          },
+          [&](TExchangeEntry&& e, int category, int number) {
+            read << QStringLiteral("%1.%2 %3").arg(category).arg(number).arg(e.title.value_or(QString()));
+          });
+      EXPECT_EQ(row.fault, nullptr) << "accepted";
+    } catch (const EImportError& e) {
+      ASSERT_NE(row.fault, nullptr) << e.Message().toStdString();
+      EXPECT_TRUE(e.Message().contains(QString::fromUtf8(row.fault))) << e.Message().toStdString();
+    }
+    EXPECT_EQ(read, row.read);
   }
 }
 

@@ -228,6 +228,34 @@ TEST(NotariumDb, ExportToAPipeWritesThroughIt) {
   EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "the pipe is not replaced by a file";
 }
 
+// An export is never written through a link someone else could swap in: the user's own link in a folder anybody
+// may write to is refused, with exit 1 and the file it points at left alone; in the user's own folder it is followed.
+TEST(NotariumDb, ExportNeverWritesThroughALinkOthersCanPlace) {
+  QTemporaryDir dir;
+  FillNotebook(dir.filePath(QStringLiteral("db.mdb")));
+  for (const mode_t mode : {mode_t(0777), mode_t(0700)}) {
+    SCOPED_TRACE(mode);
+    const QString folder = dir.filePath(QStringLiteral("out%1").arg(mode, 0, 8));
+    ASSERT_TRUE(QDir().mkdir(folder));
+    const QString victim = dir.filePath(QStringLiteral("victim%1").arg(mode, 0, 8));
+    Write(victim, "mine\n");
+    ASSERT_TRUE(QFile::link(victim, folder + QStringLiteral("/out.json")));
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), mode), 0);
+    const Result r = Tool(dir.path(), {QStringLiteral("export"), QStringLiteral("--format"), QStringLiteral("json"),
+                                       QStringLiteral("-o"), folder + QStringLiteral("/out.json")});
+    if (mode == 0777) {
+      EXPECT_EQ(r.code, 1);
+      EXPECT_TRUE(r.err.contains(QStringLiteral("is a symbolic link that another user could have put there")))
+          << r.err.toStdString();
+      EXPECT_EQ(Bytes(victim), QByteArray("mine\n"));
+    } else {
+      EXPECT_EQ(r.code, 0) << r.err.toStdString();
+      EXPECT_TRUE(Bytes(victim).contains("\"format\": \"notarium-export\""));
+    }
+    ::chmod(QFile::encodeName(folder).constData(), 0700);
+  }
+}
+
 TEST(NotariumDb, ExportWritesEachFormatToOutOrStandardOutput) {
   QTemporaryDir dir;
   FillNotebook(dir.filePath(QStringLiteral("db.mdb")));
@@ -829,6 +857,14 @@ TEST(NotariumDb, PassphraseRefusals) {
   SeedNotebook(file, 1, 10);
   WriteText(dir.filePath(QStringLiteral("empty")), QByteArray());
   WriteText(dir.filePath(QStringLiteral("blank")), QByteArray("\n"));
+  // Bytes a lossy reading would turn into U+FFFD, so that two different key files gave one key.
+  WriteText(dir.filePath(QStringLiteral("latin1")), QByteArray("caf\xe9 au lait\n"));
+  WriteText(dir.filePath(QStringLiteral("surrogate")), QByteArray("key\xed\xa0\x80\n"));
+  WriteText(dir.filePath(QStringLiteral("overlong")), QByteArray("\xc0\xafkey\n"));
+  // A line one byte over 1 MiB, and one of 2 MiB without a line end: nothing of it may be cut off.
+  const qsizetype limit = qsizetype(1) << 20;
+  WriteText(dir.filePath(QStringLiteral("long")), QByteArray(limit + 1, 'a') + "\r\n");
+  WriteText(dir.filePath(QStringLiteral("longer")), QByteArray(2 * limit, 'b'));
   const struct {
     QStringList args;
     const char* says;
@@ -838,6 +874,11 @@ TEST(NotariumDb, PassphraseRefusals) {
       {{QStringLiteral("--passphrase-file"), QStringLiteral("blank")}, "is empty"},
       {{QStringLiteral("--passphrase-file"), dir.path()}, "is not a file"},
       {{}, "--passphrase-file"},
+      {{QStringLiteral("--passphrase-file"), QStringLiteral("latin1")}, "is not UTF-8"},
+      {{QStringLiteral("--passphrase-file"), QStringLiteral("surrogate")}, "is not UTF-8"},
+      {{QStringLiteral("--passphrase-file"), QStringLiteral("overlong")}, "is not UTF-8"},
+      {{QStringLiteral("--passphrase-file"), QStringLiteral("long")}, "is longer than 1048576 bytes"},
+      {{QStringLiteral("--passphrase-file"), QStringLiteral("longer")}, "is longer than 1048576 bytes"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.says);
@@ -846,6 +887,12 @@ TEST(NotariumDb, PassphraseRefusals) {
     EXPECT_TRUE(r.err.contains(QLatin1String(row.says))) << r.err.toStdString();
     EXPECT_TRUE(Opens(file, TNotebookKey()));
   }
+  // A line of exactly 1 MiB is taken whole, its line end left out.
+  WriteText(dir.filePath(QStringLiteral("full")), QByteArray(limit, 'c') + "\r\nnext line\n");
+  const Result r =
+      Tool(dir.path(), {QStringLiteral("passphrase"), QStringLiteral("--passphrase-file"), QStringLiteral("full")});
+  EXPECT_EQ(r.code, 0) << r.err.toStdString();
+  EXPECT_TRUE(Opens(file, TNotebookKey::Passphrase(QString(limit, QLatin1Char('c')))));
 }
 
 // A change of key killed at any moment leaves the notebook opening, whole, with exactly one of the two keys; the
