@@ -20,6 +20,8 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include <array>
+
 // The top-level widget of a window: it reports the toolkit's window events to
 // its form.
 class FormWindow : public QWidget {
@@ -222,6 +224,25 @@ QScreen* TCustomForm::HomeScreen() const {
     if (QScreen* s = w->screen()) return s;
   }
   return QGuiApplication::primaryScreen();
+}
+
+QMargins TCustomForm::ExpectedFrame() const {
+  const auto frameOf = [](const QWidget* w) {
+    if (!w || !w->isVisible()) return QMargins();
+    const QRect outer = w->frameGeometry(), inner = w->geometry();
+    return QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                    outer.bottom() - inner.bottom());
+  };
+  // The title bar is the same on every window of the program; a maximised one has no borders at its sides and
+  // bottom, which a restored one has, so those are taken at least as wide as the assumed ones.
+  const TCustomForm* owner = OwnerWindowForm();
+  for (const QWidget* w : std::array<const QWidget*, 2>{FWidget.data(), owner ? owner->Window() : nullptr}) {
+    if (const QMargins m = frameOf(w); !m.isNull())
+      return QMargins(std::max(m.left(), DefaultWindowFrame.left()), m.top(),
+                      std::max(m.right(), DefaultWindowFrame.right()),
+                      std::max(m.bottom(), DefaultWindowFrame.bottom()));
+  }
+  return DefaultWindowFrame;
 }
 
 void TCustomForm::AttachToOwnerWindow() {
@@ -507,11 +528,18 @@ void TCustomForm::PlaceForShow() {
     }
   }
   // Whatever placed it (its definition, a saved placement, the program), a
-  // window never opens where the user cannot take hold of it.
-  if (WindowState() == wsNormal) {
-    const QRect kept = KeepOnScreen(BoundsRect(), screen);
-    if (kept != BoundsRect()) SetBounds(kept.x(), kept.y(), kept.width(), kept.height());
-  }
+  // window never opens where the user cannot take hold of it, nor larger than
+  // the screen it opens on: a window designed for a larger screen, or placed
+  // on one, or on a screen scaled less, fits this one, frame and all. A
+  // maximised window fits the rectangle it is restored to.
+  const bool normal = WindowState() == wsNormal;
+  const QRect was = normal ? BoundsRect() : NormalBounds();
+  const QRect fitted = FitOnScreen(was, screen, ExpectedFrame());
+  if (fitted == was) return;
+  if (normal)
+    SetBounds(fitted.x(), fitted.y(), fitted.width(), fitted.height());
+  else
+    SetNormalBounds(fitted);
 }
 
 void TCustomForm::Show() {

@@ -5,6 +5,7 @@
 #include "Events.h"
 #include "Menus.h"
 
+#include <QMargins>
 #include <QPointer>
 #include <QString>
 
@@ -100,6 +101,10 @@ public:
   TCustomForm* OwnerWindowForm() const;
   // The screen the window opens on: its owner window's, else the primary one.
   QScreen* HomeScreen() const;
+  // The frame the window manager puts around this window: its title bar
+  // known once it or the window it belongs to has shown, DefaultWindowFrame
+  // before; its borders at least DefaultWindowFrame's.
+  QMargins ExpectedFrame() const;
 
 protected:
   // The window's events; TForm publishes them.

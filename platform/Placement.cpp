@@ -6,6 +6,8 @@
 #include <QScreen>
 #include <QWidget>
 
+#include <algorithm>
+
 TWindowPlacement GetWindowPlacement(const TCustomForm& form) {
   TWindowPlacement p;
   p.flags = form.PlacementFlags();
@@ -40,9 +42,27 @@ QRect KeepOnScreen(const QRect& rect, const QScreen* home) {
   return QRect(area.x() + (area.width() - w) / 2, area.y() + (area.height() - h) / 2, w, h);
 }
 
+QRect FitInto(const QRect& rect, const QRect& area, const QMargins& frame) {
+  const QRect room = area.marginsRemoved(frame);
+  if (room.isEmpty()) return rect;
+  const int w = std::min(rect.width(), room.width()), h = std::min(rect.height(), room.height());
+  const int x = std::clamp(rect.x(), room.x(), room.x() + room.width() - w);
+  const int y = std::clamp(rect.y(), room.y(), room.y() + room.height() - h);
+  return QRect(x, y, w, h);
+}
+
+QRect FitOnScreen(const QRect& rect, const QScreen* home, const QMargins& frame) {
+  const QRect kept = KeepOnScreen(rect, home);
+  const QScreen* on = QGuiApplication::screenAt(kept.center());
+  if (!on) on = home ? home : QGuiApplication::primaryScreen();
+  return on ? FitInto(kept, on->availableGeometry(), frame) : kept;
+}
+
 void SetWindowPlacement(TCustomForm& form, const TWindowPlacement& p) {
   form.SetPlacementExtras(p.flags, p.minPosition, p.maxPosition);
-  form.SetNormalBounds(KeepOnScreen(QRect(p.left, p.top, p.right - p.left, p.bottom - p.top), form.HomeScreen()));
+  // A placement saved on a larger screen, or before the screen's scale grew, fits the screen the window is on now.
+  form.SetNormalBounds(
+      FitOnScreen(QRect(p.left, p.top, p.right - p.left, p.bottom - p.top), form.HomeScreen(), form.ExpectedFrame()));
   if (!IsWindowVisible(form)) return;
   switch (p.showCmd) {
     case SW_SHOWMINIMIZED: form.SetWindowState(wsMinimized); break;

@@ -3,6 +3,7 @@
 // applied again.
 #pragma once
 
+#include <QMargins>
 #include <QPoint>
 #include <QRect>
 
@@ -29,8 +30,8 @@ struct TWindowPlacement {
 
 TWindowPlacement GetWindowPlacement(const TCustomForm& form);
 // Applies a record. Show command 0 leaves a hidden window hidden; 2 and 3
-// minimise and maximise a shown one. A restored rectangle whose title bar
-// no screen shows is moved onto the window's home screen (KeepOnScreen).
+// minimise and maximise a shown one. The restored rectangle is made to fit
+// the screen it is on (FitOnScreen).
 void SetWindowPlacement(TCustomForm& form, const TWindowPlacement& placement);
 bool IsWindowVisible(const TCustomForm& form);
 bool IsIconic(const TCustomForm& form);
@@ -41,3 +42,15 @@ bool IsIconic(const TCustomForm& form);
 QRect KeepOnScreen(const QRect& rect, const QScreen* home = nullptr);
 constexpr int TitleBarHeight = 24;
 constexpr int TitleBarGrip = 48;
+
+// The rectangle of a window with `frame` around it, made to fit `area`:
+// shrunk, where it is larger, to what the area holds with the frame, then
+// moved just far enough for the frame to lie within the area.
+QRect FitInto(const QRect& rect, const QRect& area, const QMargins& frame);
+// The rectangle of a window kept on the screen (KeepOnScreen) and fitted
+// (FitInto) to the work area of the screen that holds its centre, or of
+// `home` when none does.
+QRect FitOnScreen(const QRect& rect, const QScreen* home, const QMargins& frame);
+// The frame a window manager puts around a window, as far as it is known
+// before the window shows: a title bar above and a thin border around.
+constexpr QMargins DefaultWindowFrame(4, TitleBarHeight, 4, 4);

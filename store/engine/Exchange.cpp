@@ -42,8 +42,12 @@ TExchangeNotebook ReadNotebook(const QString& path, const TNotebookKey& password
     byKey.insert(categories.Column(0).toLongLong(), notebook.size());
     notebook.push_back({OptionalText(categories.Column(1)), {}});
   }
-  TSqlStatement notes = db.Prepare(
-      QStringLiteral("SELECT Cat_id, Title, Body, Entered, Favorite, NoteID FROM notes ORDER BY Title, NoteID"));
+  // In the order the lists show a category's entries, so that an export reads as the window does: by title in the
+  // Serbian order ("cvijet" before "Zeta", č before ć), equal titles as the title index holds them. An import adds the
+  // entries in this order, so a notebook imported and exported again gives the same document.
+  TSqlStatement notes =
+      db.Prepare(QStringLiteral("SELECT Cat_id, Title, Body, Entered, Favorite, NoteID FROM notes ORDER BY Title "
+                                "COLLATE SERBIAN, Entered, Favorite, NoteID"));
   std::vector<TExchangeEntry> left;
   while (notes.Step()) {
     const auto category = byKey.constFind(notes.Column(0).toLongLong());

@@ -9,7 +9,9 @@
 //                    "entries": [{"title": "...", "body": "...",
 //                                 "entered": "2024-05-01", "favorite": true}]}]}
 //
-// Categories come in the order of their keys, entries by title and then key.
+// Categories come in the order of their keys, entries in the order the lists
+// show them: by title in the Serbian order (the collation SERBIAN), equal
+// titles by date, favourite flag and key.
 // A category name, title, body or date the notebook does not hold is null;
 // "entered" is "yyyy-MM-dd", or "yyyy-MM-ddThh:mm:ss" when the entry has a
 // time of day other than midnight.

@@ -1,5 +1,5 @@
 // The dialect's LIKE: Jet's patterns over case-folded text, where a letter typed
-// without its diacritic finds the letter with it.
+// without its diacritic finds the letter with it, and "dj" finds đ.
 #include "JetSql.h"
 #include "JetText.h"
 
@@ -29,6 +29,10 @@ namespace {
 // linear in the text and the segment; a segment holding _ or lists is found with a bit-parallel automaton, which costs
 // the text's length times the segment's length in 64ths. The windows only ever search for "%text%": one plain
 // segment, whatever the text.
+//
+// "dj" is how đ is typed without its diacritic, so the two steps d and j of a pattern together also match the one
+// character đ. A segment holding them matches texts of more than one length, and is found by the automaton, which
+// then also tells where the earliest match ends: the place the next segment is looked for from.
 
 thread_local std::uint64_t gComparisons = 0;
 
@@ -61,10 +65,18 @@ struct Segment {
   // plain letters, and a place found is then checked at those.
   std::u32string plain;
   std::vector<std::size_t> diacritics;
+  // Each step that ends a "dj" (the j), as bits: with the step before it, it also matches đ.
+  std::vector<std::uint64_t> joinedEnds;
+  // The automaton's masks by character: the steps it passes, and the steps a "dj" it completes as đ ends at.
+  mutable std::unordered_map<char32_t, std::vector<std::uint64_t>> masks;
 
   std::size_t Size() const { return folded.size(); }
   bool Plain() const { return special.empty(); }
+  bool Joined() const { return !joinedEnds.empty(); }
 };
+
+// The folded letter a "dj" of a pattern also matches.
+constexpr char32_t kJoinedLetter = 0x0111;  // đ
 
 class LikePattern {
 public:
@@ -104,6 +116,14 @@ public:
         s.plain.push_back(Plain(s.folded[j]));
         if (s.plain.back() != s.folded[j]) s.diacritics.push_back(j);
       }
+      // A _ or a list holds 0 there, so only two letters make a "dj".
+      for (std::size_t j = 1; j < s.folded.size(); ++j) {
+        if (s.folded[j - 1] == U'd' && s.folded[j] == U'j') {
+          if (s.joinedEnds.empty()) s.joinedEnds.assign((s.folded.size() + 63) / 64, 0);
+          s.joinedEnds[j / 64] |= std::uint64_t(1) << (j % 64);
+        }
+      }
+      joined_ = joined_ || s.Joined();
     }
     failures_.resize(segments_.size());
     // A plain search that starts with an ASCII character can begin only at
@@ -136,8 +156,10 @@ public:
     return segments_.front().folded;
   }
 
-  // A plain search without letters with diacritics, for which a text can be read once, as it stands.
-  bool ReadsAsItStands() const { return IsPlainSearch() && segments_.front().diacritics.empty(); }
+  // A plain search without letters with diacritics or a "dj", for which a text can be read once, as it stands.
+  bool ReadsAsItStands() const {
+    return IsPlainSearch() && segments_.front().diacritics.empty() && !segments_.front().Joined();
+  }
 
   // The same for a plain search, reading the text as it stands, UTF-8 or
   // UTF-16, one character at a time: nothing is copied, and the text is read
@@ -163,6 +185,7 @@ public:
 
   bool Matches(const std::u32string& text) const {
     if (matchesNothing_) return false;
+    if (joined_) return MatchesJoined(text);
     const std::size_t n = text.size();
     std::size_t first = 0;
     std::size_t last = segments_.size();
@@ -339,6 +362,75 @@ private:
     return kNone;
   }
 
+  // Matches for a pattern with a "dj", whose segments each match texts of more than one length: each segment is
+  // taken where its earliest match ends, which leaves the most room for the ones after it; one at the end must end
+  // where the text does.
+  bool MatchesJoined(const std::u32string& text) const {
+    const std::size_t n = text.size();
+    if (!runs_) return Scan(segments_[0], text, 0, true, true) != kNone;
+    std::size_t first = 0;
+    std::size_t last = segments_.size();
+    std::size_t from = 0;
+    if (!leadingRun_) {
+      from = Scan(segments_[first++], text, 0, true, false);
+      if (from == kNone) return false;
+    }
+    const bool endsWithText = !trailingRun_ && first < last;
+    if (endsWithText) --last;
+    for (std::size_t k = first; k < last; ++k) {
+      from = Scan(segments_[k], text, from, false, false);
+      if (from == kNone) return false;
+    }
+    return !endsWithText || Scan(segments_[last], text, from, false, true) == n;
+  }
+
+  // Where the earliest match of a segment in text[from, end) ends, or kNone: the shift-and automaton of FindGeneral,
+  // where a step may also be reached from two steps back, by a đ that a "dj" stands for. `anchored` lets a match begin
+  // only at `from`; `toEnd` takes only a match that ends with the text.
+  std::size_t Scan(const Segment& s, const std::u32string& text, std::size_t from, bool anchored, bool toEnd) const {
+    const std::size_t n = text.size();
+    const std::size_t m = s.Size();
+    const std::size_t words = (m + 63) / 64;
+    const auto maskOf = [&](char32_t c) -> const std::vector<std::uint64_t>& {
+      auto [it, made] = s.masks.try_emplace(c);
+      if (made) {
+        // The first `words` words: the steps c passes alone; the next: the ends of the "dj"s c stands for.
+        it->second.assign(2 * words, 0);
+        const char32_t f = Fold(c);
+        std::size_t next = 0;
+        for (std::size_t j = 0; j < m; ++j) {
+          ++gComparisons;
+          const bool passes =
+              next < s.special.size() && s.special[next].at == j ? Accepts(s, next++, c) : Finds(s.folded[j], f);
+          if (passes) it->second[j / 64] |= std::uint64_t(1) << (j % 64);
+        }
+        if (f == kJoinedLetter && s.Joined())
+          std::copy(s.joinedEnds.begin(), s.joinedEnds.end(), it->second.begin() + static_cast<std::ptrdiff_t>(words));
+      }
+      return it->second;
+    };
+    std::vector<std::uint64_t> state(words, 0);
+    const std::uint64_t last = std::uint64_t(1) << ((m - 1) % 64);
+    for (std::size_t i = from; i < n; ++i) {
+      const std::vector<std::uint64_t>& mask = maskOf(text[i]);
+      const bool begins = !anchored || i == from;
+      std::uint64_t carry = begins ? 1 : 0;  // a match may begin here: step 0, or the j of a "dj" that opens it
+      std::uint64_t carry2 = begins ? 2 : 0;
+      bool alive = false;
+      for (std::size_t w = 0; w < words; ++w) {
+        ++gComparisons;
+        const std::uint64_t was = state[w];
+        state[w] = (((was << 1) | carry) & mask[w]) | (((was << 2) | carry2) & mask[words + w]);
+        carry = was >> 63;
+        carry2 = was >> 62;
+        alive = alive || state[w] != 0;
+      }
+      if ((state[words - 1] & last) && (!toEnd || i + 1 == n)) return i + 1;
+      if (anchored && !alive) return kNone;
+    }
+    return kNone;
+  }
+
   std::optional<char32_t> escape_;
   std::vector<Segment> segments_;
   std::vector<CharSet> sets_;
@@ -347,6 +439,7 @@ private:
   bool leadingRun_ = false;
   bool trailingRun_ = false;
   bool matchesNothing_ = false;
+  bool joined_ = false;  // a segment holds a "dj"
   // The bytes at which a plain search can begin, when it can only begin there.
   std::optional<std::array<unsigned char, 3>> firstBytes_;
 };

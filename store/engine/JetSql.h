@@ -41,7 +41,8 @@ int RegisterJetDialect(sqlite3* db);
 // [[] match that character literally, and so do "]" outside a list and an unterminated "[". Letters compare by Unicode
 // case folding for every alphabet. A letter of the pattern typed without a diacritic also matches the Serbian letters
 // with one: c matches č and ć, s matches š, z matches ž, d matches đ; a letter with one matches only itself (č does not
-// match c). The letters of a list compare by case folding alone.
+// match c). Two letters "dj" of the pattern, the way đ is typed without its diacritic, also match the one letter đ
+// (and still d or đ followed by j); đ matches only đ. The letters of a list compare by case folding alone.
 bool JetLike(const QString& pattern, const QString& text);
 
 // How many times JetLike and the like function have compared a pattern position with a text character on this thread,

@@ -166,6 +166,10 @@ std::string_view LooseClass(char letter) {
 // A search of only such letters is looked for in each of its spellings, up to
 // this many.
 constexpr std::size_t kMostSpellings = 64;
+// A search with up to this many "dj"s is looked for in each of its spellings
+// with đ; one with more is left to the statement.
+constexpr std::size_t kMostJoined = 4;
+constexpr char32_t kJoinedLetter = 0x0111;  // đ
 
 }  // namespace
 
@@ -374,11 +378,10 @@ void TCategoryText::InSpans(const std::function<void(const TSpan&)>& mark) const
 
 std::optional<std::vector<qint64>> TCategoryText::Find(const std::u32string& folded) const {
   std::vector<char> found(FEntries.size(), 0);
-  if (folded.empty()) {
-    for (std::size_t i = 0; i < FEntries.size(); ++i) found[i] = FEntries[i].found ? 1 : 0;
-  } else {
+  // Marks the entries where one spelling stands; false when it has too many spellings of its own to look for.
+  const auto mark = [&](const std::u32string& search) {
     std::string needle;
-    for (const char32_t c : folded) AppendFoldedChar(needle, c);
+    for (const char32_t c : search) AppendFoldedChar(needle, c);
     std::vector<bool> loose(needle.size());
     std::size_t spellings = 1;
     // The longest run of letters that find only themselves leads the search.
@@ -409,8 +412,37 @@ std::optional<std::vector<qint64>> TCategoryText::Find(const std::u32string& fol
         InSpans([&](const TSpan& span) { MarkExact(spelling, span, found); });
       }
     } else {
-      return std::nullopt;
+      return false;
     }
+    return true;
+  };
+  // "dj" is đ typed without its diacritic: a search holding it is looked for as written, and with đ in the place of
+  // each "dj" in every combination.
+  std::vector<std::size_t> joined;
+  for (std::size_t k = 1; k < folded.size(); ++k)
+    if (folded[k - 1] == U'd' && folded[k] == U'j') joined.push_back(k - 1);
+  if (folded.empty()) {
+    for (std::size_t i = 0; i < FEntries.size(); ++i) found[i] = FEntries[i].found ? 1 : 0;
+  } else if (joined.empty()) {
+    if (!mark(folded)) return std::nullopt;
+  } else if (joined.size() <= kMostJoined) {
+    for (std::size_t n = 0; n < (std::size_t(1) << joined.size()); ++n) {
+      std::u32string spelling;
+      spelling.reserve(folded.size());
+      for (std::size_t k = 0, pair = 0; k < folded.size(); ++k) {
+        const bool atPair = pair < joined.size() && joined[pair] == k;
+        if (atPair && ((n >> pair) & 1)) {
+          spelling += kJoinedLetter;
+          ++k;
+        } else {
+          spelling += folded[k];
+        }
+        if (atPair) ++pair;
+      }
+      if (!mark(spelling)) return std::nullopt;
+    }
+  } else {
+    return std::nullopt;
   }
   std::vector<qint64> keys;
   keys.reserve(std::size_t(std::count(found.begin(), found.end(), 1)));

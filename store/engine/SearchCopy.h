@@ -50,7 +50,8 @@ public:
 
   // The entries whose title or body hold `folded` (a search's folded text),
   // in the lists' order; none for a search of only letters a diacritic may be
-  // left out of, in too many ways to look for each.
+  // left out of, or of many "dj"s (each also đ), in too many ways to look for
+  // each.
   std::optional<std::vector<qint64>> Find(const std::u32string& folded) const;
 
   // Reads an entry again by its key, through the statement RereadSql gives:

@@ -46,8 +46,8 @@ protected:
   }
 };
 
-// Each dialog opens at its designed size; the two with a fixed border cannot
-// be resized.
+// Each dialog opens at its designed size where the screen holds it; the two
+// with a fixed border cannot be resized.
 TEST_F(Dialogs, DialogsOpenAtTheirDesignedSizes) {
   auto check = [](TCustomForm& d, QSize size, bool fixed) {
     EXPECT_EQ(d.Window()->size(), size) << d.Name().toStdString();
@@ -58,7 +58,15 @@ TEST_F(Dialogs, DialogsOpenAtTheirDesignedSizes) {
   Open<TKategorije>(&TForm1::Novakategorija1Click, [&](TKategorije& d) { check(d, QSize(369, 352), true); });
   Open<TJezik>(&TForm1::JezikLanguage1Click, [&](TJezik& d) { check(d, QSize(317, 208), true); });
   Choose(Form1->DBLookupComboBox1, QStringLiteral("Posao"));
-  Open<TEditovanjeZapisa>(&TForm1::Editujzapis1Click, [&](TEditovanjeZapisa& d) { check(d, QSize(820, 569), false); });
+  // Designed wider than the offscreen platform's screen, the edit dialog opens as wide as the screen holds it, with
+  // the frame the shown main window has.
+  Form1->Show();
+  QCoreApplication::processEvents();
+  Open<TEditovanjeZapisa>(&TForm1::Editujzapis1Click, [&](TEditovanjeZapisa& d) {
+    const int room = d.Window()->screen()->availableGeometry().marginsRemoved(d.ExpectedFrame()).width();
+    ASSERT_LT(room, 820);
+    check(d, QSize(room, 569), false);
+  });
 }
 
 // Fields without a label of their own are named for a screen reader in the interface's language: the categories
@@ -302,6 +310,38 @@ TEST_F(Dialogs, AnySettingsFileLetsTheDialogsOpenOnTheScreen) {
     Open<TNoviUnos>(&TForm1::Noviunos1Click, onScreen);
     Open<TEditovanjeZapisa>(&TForm1::Editujzapis1Click, onScreen);
     EXPECT_EQ(opened, 2);
+  }
+}
+
+// Every dialog fits the work area of the screen it opens on, frame and all: as designed (the edit dialog is wider than
+// the offscreen platform's 800-pixel screen, as it is on a 1600-pixel one scaled by 2), and restored from a placement
+// saved on a larger screen.
+TEST_F(Dialogs, EveryDialogFitsTheScreenItOpensOn) {
+  const QByteArray rows[] = {
+      "",
+      "[NoviUnos.rsPropSaver1]\r\nFormPlacement=\"0,1,-1,-1,-1,-1,0,0,1900,1400\"\r\n"
+      "[EditovanjeZapisa.rsPropSaver1]\r\nFormPlacement=\"0,1,-1,-1,-1,-1,300,200,2300,1600\"\r\n"
+      "Width=2000\r\nHeight=1400\r\nWindowState=\"wsNormal\"\r\n",
+  };
+  Choose(Form1->DBLookupComboBox1, QStringLiteral("Posao"));
+  for (const QByteArray& file : rows) {
+    SCOPED_TRACE(file.toStdString());
+    WriteFile(QStringLiteral("NU.ini"), file);
+    WriteFile(QStringLiteral("ezop.ini"), file);
+    std::vector<std::string> fitted;
+    const auto fits = [&fitted](TCustomForm& d) {
+      const QRect area = d.Window()->screen()->availableGeometry();
+      EXPECT_TRUE(area.contains(d.Window()->frameGeometry()))
+          << d.Name().toStdString() << ": " << RectText(d.Window()->frameGeometry()) << " on " << RectText(area);
+      EXPECT_EQ(d.BoundsRect(), d.Window()->geometry()) << d.Name().toStdString();
+      fitted.push_back(d.Name().toStdString());
+      d.Close();
+    };
+    Open<TNoviUnos>(&TForm1::Noviunos1Click, fits);
+    Open<TEditovanjeZapisa>(&TForm1::Editujzapis1Click, fits);
+    Open<TKategorije>(&TForm1::Novakategorija1Click, fits);
+    Open<TJezik>(&TForm1::JezikLanguage1Click, fits);
+    EXPECT_EQ(fitted, (std::vector<std::string>{"NoviUnos", "EditovanjeZapisa", "Kategorije", "Jezik"}));
   }
 }
 

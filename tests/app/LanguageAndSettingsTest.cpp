@@ -5,6 +5,7 @@
 #include "Messages.h"
 
 #include <QRegularExpression>
+#include <QScreen>
 #include <QStringConverter>
 #include <QTest>
 
@@ -228,6 +229,34 @@ TEST_F(MainWindowLanguage, AnySettingsFileLetsTheWindowOpen) {
     EXPECT_EQ(Form1->PageControl1->PageCount(), 2);
     Activate();
     EXPECT_EQ(Form1->lgLang1->ActiveLanguage(), 1);
+  }
+}
+
+// A placement saved on a larger screen (or one scaled less) fits the screen the main window opens on, frame and all:
+// shown as it was saved, and restored from maximised.
+TEST_F(MainWindowLanguage, APlacementSavedOnALargerScreenFitsThisOne) {
+  const struct {
+    const char* placement;
+    TWindowState state;
+  } rows[] = {
+      {"0,1,-1,-1,-1,-1,0,0,1900,1400", wsNormal},
+      {"0,1,-1,-1,-1,-1,400,300,1300,1000", wsNormal},
+      {"0,3,-1,-1,-1,-1,-200,-100,1900,1400", wsMaximized},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.placement);
+    Restart(QByteArray("[Form1.rsPropSaver1]\r\nFormPlacement=\"") + row.placement + "\"\r\n");
+    Form1->Show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Form1->WindowState(), row.state);
+    const QRect area = Form1->Window()->screen()->availableGeometry();
+    if (row.state == wsMaximized) {
+      Form1->SetWindowState(wsNormal);
+      QCoreApplication::processEvents();
+    }
+    EXPECT_TRUE(area.contains(Form1->Window()->frameGeometry()))
+        << RectText(Form1->Window()->frameGeometry()) << " on " << RectText(area);
+    EXPECT_TRUE(host.Errors().empty()) << FirstError();
   }
 }
 

@@ -478,14 +478,15 @@ TEST_F(FormTest, PositionCentresTheWindowOnItsFirstShowOnly) {
       {"as designed", "poDesigned", QRect()},
   };
   for (const auto& r : rows) {
-    auto form = BuildForm(QStringLiteral("object F: TForm\n  Left = 5\n  Top = 7\n  ClientWidth = 300\n"
+    // Designed where its frame fits on the screen: one designed over the screen's edge is moved in (Placement).
+    auto form = BuildForm(QStringLiteral("object F: TForm\n  Left = 30\n  Top = 40\n  ClientWidth = 300\n"
                                          "  ClientHeight = 200\n  Position = %1\nend\n")
                               .arg(QLatin1String(r.position)));
-    EXPECT_EQ(form->Left(), 5) << r.name << ": nothing moves before the window shows";
+    EXPECT_EQ(form->Left(), 30) << r.name << ": nothing moves before the window shows";
     form->Show();
     Process();
     const QPoint expected =
-        r.area.isNull() ? QPoint(5, 7)
+        r.area.isNull() ? QPoint(30, 40)
                         : QPoint(r.area.x() + (r.area.width() - 300) / 2, r.area.y() + (r.area.height() - 200) / 2);
     EXPECT_EQ(QPoint(form->Left(), form->Top()), expected) << r.name;
     EXPECT_EQ(form->Window()->geometry(), QRect(expected, QSize(300, 200))) << r.name;

@@ -186,9 +186,9 @@ TEST_F(OwnedWindowTest, AWindowPlacedOutOfReachOpensOnItsOwnersScreen) {
     Process();
     const QRect shown = dialog->Window()->geometry();
     if (r.expected.size() == area.size()) {
-      // As large as the work area: the platform may still nudge it to fit
-      // its frame, so only its size and its reach are certain.
-      EXPECT_EQ(shown.size(), r.expected.size()) << r.name;
+      // Larger than the work area: it is shrunk until its frame fits too.
+      EXPECT_EQ(shown.size(), area.marginsRemoved(dialog->ExpectedFrame()).size()) << r.name;
+      EXPECT_TRUE(area.contains(dialog->Window()->frameGeometry())) << r.name << ": " << shown;
       EXPECT_EQ(KeepOnScreen(shown), shown) << r.name << ": " << shown;
     } else {
       EXPECT_EQ(shown, r.expected) << r.name;

@@ -161,4 +161,27 @@ TEST_F(PlacementTest, ARectangleWhoseTitleBarNoScreenShowsIsBroughtOntoTheScreen
   EXPECT_EQ(form->BoundsRect().size(), QSize(300, 200));
 }
 
+// A window fits a work area with its frame: shrunk where it is larger, moved just far enough in, and left alone where
+// it fits, on the first screen or on one beside it.
+TEST(FitInto, ShrinksAndMovesAWindowUntilItsFrameFits) {
+  const QMargins frame(2, 20, 2, 2);
+  const struct {
+    const char* name;
+    QRect area, rect, expected;
+  } rows[] = {
+      {"fits", QRect(0, 0, 800, 600), QRect(100, 100, 300, 200), QRect(100, 100, 300, 200)},
+      {"wider, as the edit dialog at twice the scale", QRect(0, 0, 800, 600), QRect(-10, 15, 820, 569),
+       QRect(2, 20, 796, 569)},
+      {"taller", QRect(0, 0, 800, 600), QRect(50, 0, 300, 900), QRect(50, 20, 300, 578)},
+      {"larger both ways, placed on a larger screen", QRect(0, 0, 800, 600), QRect(300, 200, 1900, 1400),
+       QRect(2, 20, 796, 578)},
+      {"over the right edge", QRect(0, 0, 800, 600), QRect(700, 100, 300, 200), QRect(498, 100, 300, 200)},
+      {"its frame above the top", QRect(0, 0, 800, 600), QRect(100, 5, 300, 200), QRect(100, 20, 300, 200)},
+      {"over the bottom", QRect(0, 0, 800, 600), QRect(100, 500, 300, 200), QRect(100, 398, 300, 200)},
+      {"a screen to the right", QRect(1600, 30, 800, 570), QRect(1500, 0, 900, 300), QRect(1602, 50, 796, 300)},
+      {"as large as the room", QRect(0, 0, 800, 600), QRect(2, 20, 796, 578), QRect(2, 20, 796, 578)},
+  };
+  for (const auto& r : rows) EXPECT_EQ(FitInto(r.rect, r.area, frame), r.expected) << r.name;
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 // holds, how it keeps the user's text from breaking its structure, which
 // exports are refused and why, and what a copy holds.
 #include "Exchange.h"
+#include "JetSql.h"
 #include "Notebook.h"
 #include "Sqlite.h"
 
@@ -105,6 +106,51 @@ TEST_F(ExchangeTest, JsonHasTheExchangeShape) {
   EXPECT_EQ(last[QStringLiteral("body")].toString(), QStringLiteral("prvi red\ndrugi red\r\ntreći red"))
       << "the body exactly as stored";
   EXPECT_EQ(last[QStringLiteral("entered")].toString(), QStringLiteral("2024-05-01T10:20:30"));
+}
+
+// An export lists a category's entries as the window's list does: by title in the Serbian order, not by code point
+// ("Zeta" before "cvijet", Ć before Č), equal titles by date; and such an export comes back byte for byte.
+TEST_F(ExchangeTest, EntriesComeInTheOrderTheListsShow) {
+  CreateNotebook(Path("serbian.mdb"), kNotebookPassword, [](TSqlDatabase& db) {
+    db.Exec(QStringLiteral("INSERT INTO kategorije (Category) VALUES ('Slova')"));
+    const char* const titles[][2] = {
+        {"Zeta", "2024-01-01"}, {"žaba", "2024-01-01"}, {"Čaj", "2024-01-01"},   {"cvijet", "2024-01-01"},
+        {"Ćup", "2024-01-01"},  {"đak", "2024-01-01"},  {"Dunja", "2024-01-01"}, {"šuma", "2024-01-01"},
+        {"Sat", "2024-01-01"},  {"Zub", "2024-01-01"},  {"Isti", "2024-05-01"},  {"Isti", "2024-01-01"},
+    };
+    TSqlStatement add =
+        db.Prepare(QStringLiteral("INSERT INTO notes (Cat_id, Title, Body, Entered, Favorite) VALUES (1, ?, ?, ?, 0)"));
+    for (const auto& [title, entered] : titles) {
+      add.Bind(1, QVariant(QString::fromUtf8(title)));
+      add.Bind(2, QVariant(QString::fromUtf8(entered)));
+      add.Bind(3, QVariant(QString::fromUtf8(entered)));
+      add.Step();
+      add.Reset();
+    }
+  });
+  const TExchangeNotebook notebook = ReadNotebook(Path("serbian.mdb"));
+  ASSERT_EQ(notebook.size(), 1u);
+  QStringList exported;
+  for (const TExchangeEntry& e : notebook[0].entries) exported << *e.title + u' ' + *e.body;
+  EXPECT_EQ(exported.join(u','),
+            QString::fromUtf8("cvijet 2024-01-01,Čaj 2024-01-01,Ćup 2024-01-01,Dunja 2024-01-01,đak 2024-01-01,"
+                              "Isti 2024-01-01,Isti 2024-05-01,Sat 2024-01-01,šuma 2024-01-01,Zeta 2024-01-01,"
+                              "Zub 2024-01-01,žaba 2024-01-01"));
+  {
+    // The list's own statement gives the same order.
+    TSqlDatabase db(Path("serbian.mdb"), kNotebookPassword, TSqlDatabase::OpenMode::MustExist);
+    TSqlStatement list =
+        db.Prepare(TranslateJetSql(QStringLiteral("select Title, Body from notes where Cat_id=1 order by Title")));
+    QStringList listed;
+    while (list.Step()) listed << list.Column(0).toString() + u' ' + list.Column(1).toString();
+    EXPECT_EQ(listed, exported);
+  }
+  const QByteArray first = WriteExport(notebook, TExportFormat::Json);
+  ImportNotebook(ParseJsonExport(first), Path("serbian-copy.mdb"));
+  EXPECT_EQ(WriteExport(ReadNotebook(Path("serbian-copy.mdb")), TExportFormat::Json), first);
+  const QString markdown = QString::fromUtf8(WriteExport(notebook, TExportFormat::Markdown));
+  EXPECT_LT(markdown.indexOf(QStringLiteral("cvijet")), markdown.indexOf(QStringLiteral("Zeta")))
+      << "the documents too";
 }
 
 TEST_F(ExchangeTest, JsonGoesInAndComesOutByteForByte) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <random>
 #include <string>
@@ -96,7 +97,47 @@ const LikeRow kLikeRows[] = {
     {"%cč%", "čccc", false},
     {"d_j", "đej", true},
     {"%z", "ŽŽ", true},
-    {"dj", "đ", false},  // two letters are never one
+    // "dj", the way đ is typed without its diacritic, also finds đ in either case, and still finds "dj" and "đj";
+    // đ typed finds only đ, and j alone never finds it.
+    {"dj", "đ", true},
+    {"DJ", "Đ", true},
+    {"dj", "dj", true},
+    {"dj", "Đj", true},
+    {"dj", "d", false},
+    {"dj", "đđ", false},
+    {"dj", "đjj", false},
+    {"đ", "dj", false},
+    {"%dj%", "Đak", true},
+    {"%djak%", "ĐAK i DJAK", true},
+    {"%djordje%", "Đorđe", true},
+    {"%djordje%", "Đordje", true},
+    {"%djordje%", "Djorđe", true},
+    {"%đorđe%", "Djordje", false},
+    {"%ja%", "đak", false},
+    {"%j%", "đ", false},
+    {"%djj%", "đj", true},  // the first j is the đ's, the second the text's
+    {"%djj%", "đjx", true},
+    {"%dja%", "đja", true},  // as d and j, not as đ
+    {"%adj%", "gađ", true},
+    {"%adjb%", "ađ b", false},
+    {"dj%", "đak", true},
+    {"dj%k", "đak", true},
+    {"%dj", "gađ", true},
+    {"%dj", "gađj", true},
+    {"%dj", "gađx", false},
+    {"a%dj%k", "a đ k", true},
+    {"a%dj%dj", "ađđ", true},
+    {"a%dj%dj", "ađ", false},
+    {"dj_", "đa", true},
+    {"dj_", "dja", true},
+    {"d_", "đ", false},
+    {"[d]j", "đ", true},  // a list of one letter is that letter
+    {"d[j]", "đ", true},
+    {"d[jk]", "đ", false},
+    {"%ddj%", "dđ", true},
+    {"%djdj%", "đđ", true},
+    {"%djdj%", "đdj", true},
+    {"%djdj%", "djđ", true},
     {"x", "č", false},
     {"e", "é", false},
     {"Жаба", "ЖАБА", true},
@@ -193,7 +234,7 @@ TEST(JetLike, MatchesTable) {
 }
 
 // A search worked out the slow way, every place and every letter tried: a letter of the search finds itself in either
-// case, and one without a diacritic also finds the Serbian letters with one.
+// case, one without a diacritic also finds the Serbian letters with one, and "dj" also finds đ.
 bool SlowlyFinds(const QString& search, const QString& text) {
   const auto plain = [](QChar c) {
     switch (c.unicode()) {
@@ -206,18 +247,22 @@ bool SlowlyFinds(const QString& search, const QString& text) {
     }
   };
   const QString s = search.toCaseFolded(), t = text.toCaseFolded();
-  for (qsizetype at = 0; at + s.size() <= t.size(); ++at) {
-    bool all = true;
-    for (qsizetype k = 0; all && k < s.size(); ++k) all = s[k] == t[at + k] || s[k] == plain(t[at + k]);
-    if (all) return true;
-  }
+  // Whether s from k on fits t from at on; "dj" tried as đ too.
+  const std::function<bool(qsizetype, qsizetype)> fits = [&](qsizetype k, qsizetype at) {
+    if (k == s.size()) return true;
+    if (at == t.size()) return false;
+    if (s.mid(k, 2) == QStringLiteral("dj") && t[at] == u'đ' && fits(k + 2, at + 1)) return true;
+    return (s[k] == t[at] || s[k] == plain(t[at])) && fits(k + 1, at + 1);
+  };
+  for (qsizetype at = 0; at <= t.size(); ++at)
+    if (fits(0, at)) return true;
   return false;
 }
 
 // Texts and searches from a few letters that differ only by case and diacritics, so that near misses abound: the
 // matcher finds exactly what trying every place finds.
 TEST(JetLike, SearchesAgreeWithEveryPlaceTried) {
-  const QString letters = QStringLiteral("cčćCĆČsšŠzŽdđĐa");
+  const QString letters = QStringLiteral("cčćCĆČsšŠzŽdđĐjJa");
   std::mt19937 random(11);
   const auto word = [&](int longest) {
     QString w;

@@ -52,13 +52,17 @@ const Note kNotes[] = {
     {"Kelvin", "300 \xE2\x84\xAA napolju", "2024-03-07", 0},
     {"djordje", "DORDE bez kvačica", "2024-03-08", 1},
     {"Žaba", "žuta ŽABA", "2024-03-09", 0},
+    {"Đak", "ide u školu", "2024-03-10", 0},
+    {"Pridjev", "adjektiv, đj i DĐ", "2024-03-11", 0},
 };
 
 const char* const kTexts[] = {
     "",      "a",     "sargarepa", "šargarepa",   "SARGAREPA", "cevap", "ćevap",
     "dorde", "đorđe", "djordje",   "isti naslov", "%",         "50%",   "_",
     "\"",    "[",     "[zagrada]", "é",           "e\xCC\x81", "k",     "\xE2\x84\xAA",
-    "zaba",  "žaba",  "ž",         "c",           "zzz nema",  "bez",
+    "zaba",  "žaba",  "ž",         "c",           "zzz nema",  "bez",   "dj",
+    "DJ",    "djak",  "đak",       "djordje",     "dje",       "adj",   "djj",
+    "dđ",    "ddj",   "đj",        "jak",         "djdj",      "đ",     "dj dj dj dj",
 };
 
 class SearchCopyTest : public ::testing::Test {
@@ -121,6 +125,10 @@ TEST_F(SearchCopyTest, FindsWhatTheStatementFindsInItsOrder) {
   // The table is not empty-handed: diacritics left out find, diacritics written do not.
   EXPECT_EQ(copies.Search(1, PatternOf(QStringLiteral("sargarepa")))->size(), 2u);
   EXPECT_EQ(copies.Search(1, PatternOf(Q("šargarepa")))->size(), 1u);
+  // "dj" is đ typed without its diacritic: it finds Đak, Đorđe and the literal "dj"s; đ typed finds only đ.
+  EXPECT_EQ(copies.Search(1, PatternOf(QStringLiteral("djak")))->size(), 1u);
+  EXPECT_EQ(copies.Search(1, PatternOf(QStringLiteral("DJ")))->size(), 4u);
+  EXPECT_EQ(copies.Search(1, PatternOf(Q("đ")))->size(), 3u);
   // Halves of surrogate pairs alone, as a pasted text may hold them, find what the statement finds.
   for (const QString& text : {QString(QChar(0xD800)), u'a' + QString(QChar(0xDC00)) + u'b'}) {
     const QString pattern = PatternOf(text);
@@ -138,6 +146,9 @@ TEST_F(SearchCopyTest, AnswersOnlyForPlainTextsOfACategoryItHolds) {
   EXPECT_FALSE(copies.Search(2, PatternOf(QStringLiteral("a"))));
   for (const char* pattern : {"a%", "%a", "%a_b%", "%[ab]%", "a", ""})
     EXPECT_FALSE(copies.Search(1, Q(pattern))) << pattern;
+  // Five "dj"s, each of which may also be đ, are too many spellings to look for one by one.
+  EXPECT_FALSE(copies.Search(1, PatternOf(QStringLiteral("djdjdjdjdj"))));
+  EXPECT_TRUE(copies.Search(1, PatternOf(QStringLiteral("djdjdjdj"))));
   copies.Release(1);
   EXPECT_TRUE(copies.Search(1, PatternOf(QStringLiteral("a")))) << "kept until let go";
   copies.Hold(1);
@@ -220,7 +231,7 @@ TEST_F(SearchCopyTest, ANotebookLockedWhileReadingIsTriedAgain) {
 // Titles, bodies and texts from a few letters that differ only by case and diacritics: every way a text can nearly
 // match is tried, and both ways agree on each.
 TEST_F(SearchCopyTest, AgreesWithTheStatementOnRandomNearMisses) {
-  const QString letters = Q("cčćCĆsšŠzžŽdđĐa x");
+  const QString letters = Q("cčćCĆsšŠzžŽdđĐjJa x");
   std::mt19937 random(5);
   const auto word = [&](int longest) {
     QString w;
@@ -290,7 +301,8 @@ TEST_F(SearchCopyTest, ALargeCopyFindsInBothHalves) {
   copies.Hold(4);
   ASSERT_TRUE(copies.WaitUntilRead(4));
   ASSERT_GT(copies.Bytes(), std::size_t(4) << 20);
-  for (const char* text : {"sargarepa", "šargarepa", "cevapi", "ćevapi", "dak", "đak", "naslov 4", "h abc", "nema"}) {
+  for (const char* text :
+       {"sargarepa", "šargarepa", "cevapi", "ćevapi", "dak", "đak", "djak", "naslov 4", "h abc", "nema"}) {
     const QString pattern = PatternOf(Q(text));
     EXPECT_EQ(copies.Search(4, pattern), Statement(4, pattern)) << "search for \"" << text << "\"";
   }
