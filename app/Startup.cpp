@@ -3,7 +3,6 @@
 #include "Forms.h"
 #include "Notebook.h"
 #include "SingleInstance.h"
-#include "StandardTexts.h"
 #include "Unit1.h"
 
 #include <QApplication>
@@ -42,8 +41,6 @@ int RunNotarium(int argc, char** argv) {
   toolkit.setWindowIcon(ProgramIcon());
   // The desktop links the windows to the menu entry of this name, and its icon.
   QGuiApplication::setDesktopFileName(QStringLiteral("com.notarium.Notarium"));
-  // The standard buttons speak the desktop's language.
-  const TStandardTexts standardTexts;
   TApplication app;
   app.SetTitle(QString());
 

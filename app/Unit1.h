@@ -18,7 +18,9 @@
 #include "rsPropSaver.h"
 #include "rsStorage.h"
 
+#include <exception>
 #include <functional>
+#include <vector>
 
 // The application's title, shown for the program and as the caption of
 // notices; a second start finds the running copy by it.
@@ -187,6 +189,9 @@ private:
   void NotebookOpened();
   bool FNotebookMissing = false;
   bool FNeedsPassphrase = false;
+  // The failures of the load (a notebook that did not open), told at the
+  // first activation, when the interface's language is known.
+  std::vector<std::exception_ptr> FLoadFailures;
 };
 
 // The main window, for the dialogs to reach it.
