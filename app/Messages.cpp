@@ -50,7 +50,7 @@ QString MessageText(int number, int language) {
 
 namespace {
 
-constexpr std::array<TMessage, 27> kNotes{{
+constexpr std::array<TMessage, 31> kNotes{{
     {u"Biće izbrisani kategorija „%1“ i svi njeni zapisi (%2).",
      u"The category \"%1\" and all its entries (%2) will be deleted."},
     {u"Bilježnica %1 ne postoji.\nNapraviti novu, praznu bilježnicu na tom mjestu?",
@@ -74,6 +74,17 @@ constexpr std::array<TMessage, 27> kNotes{{
      u"sačuvano ostaje u tom fajlu; ponovo pokrenite program.",
      u"The notebook's file was deleted or replaced while the program was running, so the change was not saved. "
      u"What was saved before stays in that file; start the program again."},
+    {u"Bilježnica je oštećena: program ne može pročitati sve što je u njoj. Vratite je iz rezervne kopije ili "
+     u"pokrenite notarium-db check da vidite šta je oštećeno.",
+     u"The notebook is damaged: the program cannot read all of it. Restore it from a backup copy, or run "
+     u"notarium-db check to see what is damaged."},
+    {u"Fajl bilježnice nije bilježnica Notariuma, pa se ne može otvoriti. Stavite bilježnicu na njegovo mjesto, ili "
+     u"sklonite fajl i ponovo pokrenite program da napravi novu, praznu.",
+     u"The notebook's file is not a Notarium notebook, so it cannot be opened. Put a notebook in its place, or move "
+     u"the file away and start the program again to make a new, empty one."},
+    {u"Bilježnica je javila grešku, pa radnja nije izvršena.",
+     u"The notebook reported an error, so the action was not carried out."},
+    {u"Greška", u"Error"},
     {u"Tekst je predug: dozvoljeno je najviše %1 znakova, a upisano je %2. Skratite ga i pokušajte ponovo.",
      u"The text is too long: at most %1 characters are allowed, and it has %2. Shorten it and try again."},
     {u"Lozinka bilježnice", u"Notebook passphrase"},
@@ -112,26 +123,32 @@ QString NoteText(TNote note, int language) {
   return QString::fromUtf16(language == kEnglish ? m.english : m.serbian);
 }
 
-bool IsForeignLink(const std::exception_ptr& error) {
+namespace {
+
+// The engine's result code a notebook's failure carries; 0 for any other error.
+int EngineCode(const std::exception_ptr& error) {
   try {
     if (error) std::rethrow_exception(error);
-  } catch (const EForeignLink&) {
-    return true;
+  } catch (const EDatabaseError& e) {
+    return e.Code();
   } catch (...) {
   }
-  return false;
+  return 0;
 }
 
-QString UserErrorText(const std::exception_ptr& error, int language) {
-  QString own = ExceptionMessage(error);
+}  // namespace
+
+TErrorReport UserErrorReport(const std::exception_ptr& error, int language) {
+  TErrorReport report{ExceptionMessage(error), QString(), NoteText(TNote::ErrorCaption, language)};
   try {
     if (error) std::rethrow_exception(error);
   } catch (const EForeignLink& e) {
-    return NoteText(TNote::ForeignLink, language).arg(QDir::toNativeSeparators(e.Path())) + QStringLiteral("\n\n") +
-           own;
+    report.details = report.text;
+    report.text = NoteText(TNote::ForeignLink, language).arg(QDir::toNativeSeparators(e.Path()));
+    return report;
   } catch (...) {
   }
-  TNote note;
+  TNote note = TNote::NotebookError;
   switch (FailureOf(error)) {
     case TDbFailure::Locked: note = FailedWhileReading(error) ? TNote::LockedRead : TNote::Locked; break;
     case TDbFailure::Full: note = TNote::Full; break;
@@ -139,7 +156,14 @@ QString UserErrorText(const std::exception_ptr& error, int language) {
     case TDbFailure::Refused: note = TNote::Refused; break;
     case TDbFailure::DiskError: note = TNote::DiskError; break;
     case TDbFailure::Gone: note = TNote::Gone; break;
-    default: return own;
+    case TDbFailure::Damaged: note = TNote::Damaged; break;
+    case TDbFailure::NotANotebook: note = TNote::NotANotebook; break;
+    default:
+      // Our own failures (a dataset used wrongly) say what they are.
+      if (EngineCode(error) == 0) return report;
+      break;
   }
-  return NoteText(note, language) + QStringLiteral("\n\n") + own;
+  report.details = report.text;
+  report.text = NoteText(note, language);
+  return report;
 }

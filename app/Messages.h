@@ -3,6 +3,8 @@
 // reaches them.
 #pragma once
 
+#include "Exceptions.h"
+
 #include <QString>
 
 #include <exception>
@@ -47,7 +49,11 @@ enum class TNote {
   Refused,
   DiskError,
   Gone,
-  TooLong,  // %1 the maximum, %2 the length given
+  Damaged,
+  NotANotebook,
+  NotebookError,  // any other failure the engine reports
+  ErrorCaption,   // every error box's caption
+  TooLong,        // %1 the maximum, %2 the length given
   PassphraseCaption,
   PassphraseAsked,  // %1 the notebook's file
   PassphraseWrong,
@@ -69,12 +75,11 @@ enum class TNote {
 // The note in `language`; Serbian for any language but English.
 QString NoteText(TNote note, int language);
 
-// What the error box says for `error` in `language`: a failure of the
-// notebook that the user can do something about (another program holds it,
-// a full disk, a notebook that may not be written, a value it refuses, a
-// failing disk, a file gone) in plain words, with the engine's own text and
-// the file on the line below; any other error in its own text.
-QString UserErrorText(const std::exception_ptr& error, int language);
-
-// Whether `error` refuses a file that is a symbolic link someone else can place.
-bool IsForeignLink(const std::exception_ptr& error);
+// What the error box shows for `error` in `language`, under the error
+// caption: a failure of the notebook in a plain sentence that says what the
+// user can do (another program holds it, a full disk, a notebook that may not
+// be written, a value it refuses, a failing disk, a file gone, a damaged file,
+// a file that is no notebook, or any other failure the engine reports), with
+// the engine's own words and the file behind the details button; any other
+// error in its own text.
+TErrorReport UserErrorReport(const std::exception_ptr& error, int language);

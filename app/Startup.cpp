@@ -4,7 +4,6 @@
 #include "Notebook.h"
 #include "PrivateFile.h"
 #include "SingleInstance.h"
-#include "StandardTexts.h"
 #include "Unit1.h"
 
 #include <QApplication>
@@ -43,8 +42,6 @@ int RunNotarium(int argc, char** argv) {
   toolkit.setWindowIcon(ProgramIcon());
   // The desktop links the windows to the menu entry of this name, and its icon.
   QGuiApplication::setDesktopFileName(QStringLiteral("com.notarium.Notarium"));
-  // The standard buttons speak the desktop's language.
-  const TStandardTexts standardTexts;
   TApplication app;
   app.SetTitle(QString());
 

@@ -76,12 +76,12 @@ void ShowBanner(TImage* image, const QString& path) {
 TForm1::TForm1(TComponent* owner) : TForm(owner) {
   RegisterWindowClasses();
   {
-    // A notebook that is not there is offered to be made, and the
-    // passphrase of one locked with its user's own is asked for, when the
-    // window is first active, in the language its settings give; every other
-    // failure of the load is shown as it comes.
+    // A notebook that is not there is offered to be made, the passphrase of
+    // one locked with its user's own is asked for, and every other failure of
+    // the load is told, when the window is first active, in the language its
+    // settings give.
     const TExceptionHandler shown = SetExceptionHandler(nullptr);
-    SetExceptionHandler([this, shown](const std::exception_ptr& error) {
+    SetExceptionHandler([this](const std::exception_ptr& error) {
       const TDbFailure kind = FailureOf(error);
       if (kind == TDbFailure::Missing) {
         FNotebookMissing = true;
@@ -89,22 +89,22 @@ TForm1::TForm1(TComponent* owner) : TForm(owner) {
       } else if (kind == TDbFailure::OtherKey) {
         FNeedsPassphrase = true;
         FWayOut = TWayOut::Unlock;
-      } else if (IsForeignLink(error)) {
-        FRefusedNotebook = error;
-      } else if (shown) {
-        shown(error);
+      } else {
+        FLoadFailures.push_back(error);
       }
     });
     const auto restore = qScopeGuard([shown] { SetExceptionHandler(shown); });
     LoadDefinition(QStringLiteral(":/forms/Form1.def"));
   }
   if (ADOConnection1->Connected()) UpgradeNotebook(ADOConnection1->Database());
-  // The error box speaks the interface's language where the user can do
-  // something about a failure.
-  if (Application)
-    Application->SetErrorText([language = QPointer<TlgLang>(lgLang1)](const std::exception_ptr& error) {
-      return language ? UserErrorText(error, language->ActiveLanguage()) : ExceptionMessage(error);
-    });
+  // The error box and the standard buttons of every box speak the
+  // interface's language of the moment, as the message table does.
+  if (Application) {
+    const QPointer<TlgLang> language(lgLang1);
+    const auto active = [language] { return language ? language->ActiveLanguage() : kSerbian; };
+    Application->SetErrorText([active](const std::exception_ptr& error) { return UserErrorReport(error, active()); });
+    Application->SetButtonLanguage([active] { return active() == kEnglish ? QLocale::English : QLocale::Serbian; });
+  }
   for (TDataSource* source : {DataSource2, DataSource3}) {
     const TNotifyEvent update{
         [this, source](TObject*) { source == DataSource2 ? UpdateSearchButtons() : UpdateFavouriteButtons(); },
@@ -203,7 +203,8 @@ void TForm1::FormActivate(TObject*) {
   HintWhereCategoriesAreMissing();
   if (FNotebookMissing) OfferNewNotebook();
   if (FNeedsPassphrase) AskPassphrase();
-  if (FRefusedNotebook && Application) Application->HandleException(std::exchange(FRefusedNotebook, nullptr));
+  if (Application)
+    for (const std::exception_ptr& failure : std::exchange(FLoadFailures, {})) Application->HandleException(failure);
   HintWhereCategoriesAreMissing();
 }
 

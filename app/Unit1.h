@@ -18,7 +18,9 @@
 #include "rsPropSaver.h"
 #include "rsStorage.h"
 
+#include <exception>
 #include <functional>
+#include <vector>
 
 // The application's title, shown for the program and as the caption of
 // notices; a second start finds the running copy by it.
@@ -199,8 +201,9 @@ private:
   TWayOut FWayOut = TWayOut::None;
   bool FNotebookMissing = false;
   bool FNeedsPassphrase = false;
-  // A notebook refused while the window loaded, shown once it is active, in its language.
-  std::exception_ptr FRefusedNotebook;
+  // The failures of the load (a notebook that did not open), told at the
+  // first activation, when the interface's language is known.
+  std::vector<std::exception_ptr> FLoadFailures;
 };
 
 // The main window, for the dialogs to reach it.

@@ -6,12 +6,16 @@
 #include "Dialogs.h"
 #include "Dispatch.h"
 #include "Exceptions.h"
+#include "StandardTexts.h"
 
 #include <QApplication>
 
 TApplication* Application = nullptr;
 
-TApplication::TApplication() : FDefaultHost(MakeDesktopModalHost()), FHost(FDefaultHost.get()) {
+TApplication::TApplication()
+    : FDefaultHost(MakeDesktopModalHost()),
+      FHost(FDefaultHost.get()),
+      FStandardTexts(std::make_unique<TStandardTexts>()) {
   Application = this;
   SetExceptionHandler([this](const std::exception_ptr& e) { HandleException(e); });
 }
@@ -44,13 +48,19 @@ void TApplication::Terminate() {
 }
 
 void TApplication::HandleException(const std::exception_ptr& error) {
-  ShowException(FErrorText ? FErrorText(error) : ExceptionMessage(error));
+  ShowError(FErrorText ? FErrorText(error) : TErrorReport{ExceptionMessage(error)});
 }
 
-void TApplication::ShowException(const QString& message) {
+void TApplication::ShowException(const QString& message) { ShowError({message}); }
+
+void TApplication::ShowError(const TErrorReport& report) {
   const TModalReturn back;
   TEventLoopScope loop;
-  FHost->Error(message, FTitle);
+  FHost->Error(report.text, report.caption.isEmpty() ? FTitle : report.caption, report.details);
+}
+
+void TApplication::SetButtonLanguage(std::function<QLocale::Language()> language) {
+  FStandardTexts->SetLanguage(std::move(language));
 }
 
 void TApplication::Restore() {

@@ -66,8 +66,9 @@ public:
     FitCaption(box);
     box.exec();
   }
-  void Error(const QString& text, const QString& caption) override {
+  void Error(const QString& text, const QString& caption, const QString& details) override {
     QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok, ActiveWindow());
+    if (!details.isEmpty()) box.setDetailedText(details);
     FitCaption(box);
     box.exec();
   }

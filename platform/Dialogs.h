@@ -23,7 +23,9 @@ public:
   // mrNone it is the first.
   virtual int MessageBox(const QString& text, const QString& caption, TMsgButtons buttons, int defaultButton) = 0;
   virtual void Notice(const QString& text, const QString& caption) = 0;
-  virtual void Error(const QString& text, const QString& caption) = 0;
+  // An error box; `details`, where not empty, stands behind its details
+  // button.
+  virtual void Error(const QString& text, const QString& caption, const QString& details) = 0;
   // Returns true for OK; `value` holds the field's text then.
   virtual bool InputQuery(const QString& caption, const QString& prompt, QString& value) = 0;
   // The same with the field's text hidden as it is typed (a passphrase).

@@ -3,8 +3,10 @@
 
 #include "Controls.h"
 #include "Events.h"
+#include "Exceptions.h"
 #include "Menus.h"
 
+#include <QLocale>
 #include <QMargins>
 #include <QPointer>
 #include <QString>
@@ -18,6 +20,7 @@ class QMenuBar;
 class QScreen;
 class QWidget;
 class IModalHost;
+class TStandardTexts;
 
 enum TModalResult { mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4, mrIgnore = 5, mrYes = 6, mrNo = 7 };
 
@@ -274,11 +277,15 @@ public:
   // without text gives an empty box), captioned with the title.
   void HandleException(const std::exception_ptr& error);
   void ShowException(const QString& message);
-  // What the error display says for an error: by default the error's own
-  // text. The program gives failures a user can do something about a plain
-  // text in the interface's language.
-  using TErrorText = std::function<QString(std::exception_ptr)>;
+  void ShowError(const TErrorReport& report);
+  // What the error display shows for an error: by default the error's own
+  // text under the title. The program tells its failures in the interface's
+  // language, with what the engine said behind the details button.
+  using TErrorText = std::function<TErrorReport(std::exception_ptr)>;
   void SetErrorText(TErrorText text) { FErrorText = std::move(text); }
+  // The language the boxes' standard buttons speak (TStandardTexts); without
+  // it, Qt's own English.
+  void SetButtonLanguage(std::function<QLocale::Language()> language);
 
   // Brings the main window back after a restore command from a second start.
   void Restore();
@@ -299,6 +306,7 @@ private:
   std::unique_ptr<IModalHost> FDefaultHost;
   IModalHost* FHost = nullptr;
   TErrorText FErrorText;
+  std::unique_ptr<TStandardTexts> FStandardTexts;
 };
 
 extern TApplication* Application;

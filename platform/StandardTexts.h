@@ -1,36 +1,38 @@
-// The texts of the desktop's standard buttons (OK, Cancel, Yes, No and the
-// others of message boxes and input boxes) in the desktop's language, as any
-// Qt program on Debian shows them: Qt's own translations for the system's
-// locale, and for Serbian, which Qt does not translate, ours, in the Latin or
-// the Cyrillic script as the locale says. The program's own texts follow its
-// language switch; these follow the desktop.
+// The texts Qt gives its standard buttons (OK, Cancel, Yes, No and the others
+// of message boxes, input boxes and the font and colour dialogs, the colour
+// dialog's own buttons, the message box's details button) in the program's
+// own language rather than the desktop's: a program that switches its
+// language itself must not answer a Serbian question with English buttons.
+// English is Qt's own text; Serbian is ours, in the Latin script the
+// program's Serbian is written in.
 #pragma once
 
 #include <QLocale>
 #include <QString>
 
+#include <functional>
 #include <memory>
-#include <vector>
-
-class QTranslator;
-
-// The desktop's locale: the system's, with the script a "@latin" modifier
-// names (sr_RS@latin), which Qt's own reading of the locale leaves out.
-QLocale DesktopLocale();
 
 class TStandardTexts {
 public:
-  // Installs the translations for `locale` into the application; they go
-  // with the object.
-  explicit TStandardTexts(const QLocale& locale = DesktopLocale());
+  // The language the buttons speak, asked afresh for every button Qt makes,
+  // so that a box made after a switch speaks the new language.
+  using TLanguage = std::function<QLocale::Language()>;
+
+  // Installs the texts into the application; they go with the object. Until
+  // a language is given, Qt's own English stands.
+  TStandardTexts();
   ~TStandardTexts();
   TStandardTexts(const TStandardTexts&) = delete;
   TStandardTexts& operator=(const TStandardTexts&) = delete;
 
+  void SetLanguage(TLanguage language);
+
 private:
-  std::vector<std::unique_ptr<QTranslator>> FTranslators;
+  class TTranslator;
+  std::unique_ptr<TTranslator> FTranslator;
 };
 
-// A standard button's text in Serbian, in `script`, for Qt's English source
-// text ("&Yes", "Cancel"); empty for a text it does not know.
-QString SerbianStandardText(const QString& source, QLocale::Script script);
+// A button's Serbian text for Qt's English one ("&Yes", "Cancel") in Qt's
+// `context`; empty for a text it does not know.
+QString SerbianStandardText(const char* context, const QString& source);

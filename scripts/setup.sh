@@ -12,7 +12,6 @@ packages=(
   libsqlcipher-dev libssl-dev
   libjpeg62-turbo-dev
   fonts-dejavu-core
-  qt6-translations-l10n
   xvfb xauth
 )
 if [ "${1:-}" = --run ]; then

@@ -36,8 +36,8 @@ void TestModalHost::Notice(const QString& text, const QString& caption) {
   FShown.push_back({ShownBox::Notice, text, caption});
 }
 
-void TestModalHost::Error(const QString& text, const QString& caption) {
-  FShown.push_back({ShownBox::Error, text, caption});
+void TestModalHost::Error(const QString& text, const QString& caption, const QString& details) {
+  FShown.push_back({ShownBox::Error, text, caption, TMsgButtons::OK, QString(), mrNone, details});
 }
 
 bool TestModalHost::InputQuery(const QString& caption, const QString& prompt, QString& value) {

@@ -18,8 +18,9 @@ struct ShownBox {
   QString text;  // message, notice or error text; input prompt; window name
   QString caption;
   TMsgButtons buttons = TMsgButtons::OK;
-  QString value = QString();   // the text an input box's field started with
-  int defaultButton = mrNone;  // the button Enter presses in a message box; mrNone: the first
+  QString value = QString();    // the text an input box's field started with
+  int defaultButton = mrNone;   // the button Enter presses in a message box; mrNone: the first
+  QString details = QString();  // what stands behind an error box's details button
 };
 
 class TestModalHost : public IModalHost {
@@ -48,7 +49,7 @@ public:
 
   int MessageBox(const QString& text, const QString& caption, TMsgButtons buttons, int defaultButton) override;
   void Notice(const QString& text, const QString& caption) override;
-  void Error(const QString& text, const QString& caption) override;
+  void Error(const QString& text, const QString& caption, const QString& details) override;
   bool InputQuery(const QString& caption, const QString& prompt, QString& value) override;
   bool PasswordQuery(const QString& caption, const QString& prompt, QString& value) override;
   bool FontDialog(TFont& font) override;

@@ -44,3 +44,12 @@ class EInvalidOperation : public Exception {
 // The message of any exception, for the error display; an exception that
 // carries no text gives the empty text.
 QString ExceptionMessage(const std::exception_ptr& error);
+
+// What an error box shows: a sentence for the user, and what stands behind
+// its details button (empty: no button), under a caption (empty: the
+// application's title).
+struct TErrorReport {
+  QString text;
+  QString details = QString();
+  QString caption = QString();
+};

@@ -218,9 +218,11 @@ void CheckIntegrity(TSqlDatabase& db) {
     // The list of tables itself does not read: nothing more to name.
   }
   if (tables.isEmpty())
-    throw EDatabaseError(QStringLiteral("The notebook %1 is damaged: %2").arg(db.Path(), problems.first()));
+    throw EDatabaseError(QStringLiteral("The notebook %1 is damaged: %2").arg(db.Path(), problems.first()), 0,
+                         TDbFailure::Damaged);
   throw EDatabaseError(QStringLiteral("The notebook %1 is damaged: table %2 does not read back whole (%3).")
-                           .arg(db.Path(), tables.join(QStringLiteral(", table ")), problems.first()));
+                           .arg(db.Path(), tables.join(QStringLiteral(", table ")), problems.first()),
+                       0, TDbFailure::Damaged);
 }
 
 qint64 Count(TSqlDatabase& db, const char* table) {
@@ -310,11 +312,13 @@ void CheckNotebookTables(TSqlDatabase& db) {
     while (st.Step()) present << st.Column(1).toString();
     if (present.isEmpty())
       throw EDatabaseError(
-          QStringLiteral("%1 is not a notebook: it has no table %2.").arg(db.Path(), QLatin1String(t.name)));
+          QStringLiteral("%1 is not a notebook: it has no table %2.").arg(db.Path(), QLatin1String(t.name)), 0,
+          TDbFailure::NotANotebook);
     for (const QString& f : t.fields)
       if (!present.contains(f, Qt::CaseInsensitive))
         throw EDatabaseError(
-            QStringLiteral("%1 is not a notebook: table %2 has no field %3.").arg(db.Path(), QLatin1String(t.name), f));
+            QStringLiteral("%1 is not a notebook: table %2 has no field %3.").arg(db.Path(), QLatin1String(t.name), f),
+            0, TDbFailure::NotANotebook);
   }
 }
 

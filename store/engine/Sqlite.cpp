@@ -119,7 +119,8 @@ TSqlDatabase::TSqlDatabase(const QString& path, const TNotebookKey& password, Op
     throw EDatabaseError(QStringLiteral("The notebook %1 does not exist.").arg(FPath), SQLITE_CANTOPEN,
                          TDbFailure::Missing);
   if (mode != OpenMode::Create && !info.isFile())
-    throw EDatabaseError(QStringLiteral("%1 is not a notebook: it is not a file.").arg(FPath));
+    throw EDatabaseError(QStringLiteral("%1 is not a notebook: it is not a file.").arg(FPath), 0,
+                         TDbFailure::NotANotebook);
   // A program that stopped in the middle of a change leaves its journal beside the notebook: the change is undone
   // by the first connection that may write, before anyone reads. A reader alone cannot, so the notebook is opened
   // to write once for that, where it may be; where not, the user is told what to do.
@@ -145,7 +146,7 @@ TSqlDatabase::TSqlDatabase(const QString& path, const TNotebookKey& password, Op
     const QString why = FDb ? QString::fromUtf8(sqlite3_errmsg(FDb)) : QStringLiteral("out of memory");
     sqlite3_close(FDb);
     FDb = nullptr;
-    throw EDatabaseError(QStringLiteral("The notebook %1 cannot be opened: %2").arg(FPath, why));
+    throw EDatabaseError(QStringLiteral("The notebook %1 cannot be opened: %2").arg(FPath, why), rc);
   }
   FOpenFile = std::make_unique<TNotebookConnectionMark>(FPath);
   // A connection that fails any step of being set up is closed again.
@@ -165,15 +166,17 @@ TSqlDatabase::TSqlDatabase(const QString& path, const TNotebookKey& password, Op
     if (LooksEncrypted(FPath)) {
       if (PasswordOpensLaterPages(FPath, password))
         throw EDatabaseError(
-            QStringLiteral("The notebook %1 is damaged: its first page does not read back.").arg(FPath));
+            QStringLiteral("The notebook %1 is damaged: its first page does not read back.").arg(FPath), SQLITE_NOTADB,
+            TDbFailure::Damaged);
       throw EDatabaseError(QStringLiteral("The notebook %1 is locked with another password.").arg(FPath), SQLITE_NOTADB,
                            TDbFailure::OtherKey);
     }
-    throw EDatabaseError(QStringLiteral("%1 is not a notebook.").arg(FPath));
+    throw EDatabaseError(QStringLiteral("%1 is not a notebook.").arg(FPath), SQLITE_NOTADB, TDbFailure::NotANotebook);
   }
   if (probe == SQLITE_CORRUPT)
     throw EDatabaseError(QStringLiteral("The notebook %1 is damaged: its list of tables does not read back (%2).")
-                             .arg(FPath, ErrorText()));
+                             .arg(FPath, ErrorText()),
+                         SQLITE_CORRUPT, TDbFailure::Damaged);
   Check(probe);
   Exec(QStringLiteral("PRAGMA foreign_keys = ON"));
   // Every page read is decrypted, which costs more than reading it. The
@@ -208,6 +211,9 @@ TDbFailure FailureOfCode(int code) {
     case SQLITE_MISMATCH: return TDbFailure::Refused;
     case SQLITE_IOERR: return TDbFailure::DiskError;
     case SQLITE_CANTOPEN: return TDbFailure::Gone;
+    // An open notebook whose pages stop reading back, its first one too.
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB: return TDbFailure::Damaged;
     default: return TDbFailure::Other;
   }
 }

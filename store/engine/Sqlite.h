@@ -21,8 +21,21 @@ struct sqlite3_stmt;
 // it: another program holds the notebook, the disk is full, the notebook may
 // not be written, it refuses a value, the disk failed, the file is missing,
 // or it was deleted or replaced while it was open; a notebook locked with
-// another password (its own passphrase) than the one given.
-enum class TDbFailure { Other, Missing, Locked, Full, ReadOnly, Refused, DiskError, Gone, OtherKey };
+// another password (its own passphrase) than the one given; a notebook whose
+// pages do not read back; a file that is not a notebook at all.
+enum class TDbFailure {
+  Other,
+  Missing,
+  Locked,
+  Full,
+  ReadOnly,
+  Refused,
+  DiskError,
+  Gone,
+  OtherKey,
+  Damaged,
+  NotANotebook
+};
 
 // A failure of the notes database: the engine's message, or ours for a file
 // that is missing, locked with another password or not a notebook. An

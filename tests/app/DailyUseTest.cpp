@@ -191,8 +191,9 @@ TEST_F(DailyUse, ALongTitleOrNameIsRefusedAtItsField) {
 }
 
 // A notebook another program holds is told in the interface's language with
-// what to do; the engine's words and the file follow on the line below.
-// Nothing stored is lost, and the window stays usable.
+// what to do, under an error caption in that language; the engine's words and
+// the file stand behind the details button. Nothing stored is lost, and the
+// window stays usable.
 TEST_F(DailyUse, FailuresAUserCanFixAreToldPlainly) {
   Choose(Form1->DBLookupComboBox1, QStringLiteral("Recepti"));
   Form1->Edit2->SetText(QString::number(kEnglish));
@@ -207,9 +208,13 @@ TEST_F(DailyUse, FailuresAUserCanFixAreToldPlainly) {
     AsUser([] { Form1->SpeedButton1Click(nullptr); });
     other.Exec(QStringLiteral("ROLLBACK"));
   }
-  const auto errors = host.Errors();
+  const auto errors = host.ShownOf(ShownBox::Error);
   ASSERT_EQ(errors.size(), 1u);
-  EXPECT_TRUE(errors[0].startsWith(NoteText(TNote::Locked, kEnglish))) << errors[0].toStdString();
+  EXPECT_EQ(errors[0].text, NoteText(TNote::Locked, kEnglish));
+  EXPECT_EQ(errors[0].caption, NoteText(TNote::ErrorCaption, kEnglish));
+  EXPECT_TRUE(errors[0].details.contains(QStringLiteral("database is locked"))) << errors[0].details.toStdString();
+  EXPECT_TRUE(errors[0].details.contains(QDir(folder.path()).filePath(QStringLiteral("db.mdb"))))
+      << errors[0].details.toStdString();
   host.Clear();
   host.Answer(mrYes);
   AsUser([] { Form1->SpeedButton2Click(nullptr); });
@@ -241,35 +246,54 @@ TEST_F(DailyUse, ANotebookGoneOrReplacedIsToldPlainly) {
   }
 }
 
-// Each kind of failure the engine reports is told plainly; others keep their
-// own text.
+// Each kind of failure the engine reports is told plainly in either
+// language, under an error caption in that language, with the engine's words
+// behind the details button; our own errors keep their own text.
 TEST(PlainErrors, EachKindHasItsOwnWords) {
   const struct {
     TDbFailure kind;
+    int code;  // the engine's result code the failure carries
     std::optional<TNote> note;
   } rows[] = {
-      {TDbFailure::Locked, TNote::Locked},       {TDbFailure::Full, TNote::Full},
-      {TDbFailure::ReadOnly, TNote::ReadOnly},   {TDbFailure::Refused, TNote::Refused},
-      {TDbFailure::DiskError, TNote::DiskError}, {TDbFailure::Gone, TNote::Gone},
-      {TDbFailure::Other, std::nullopt},         {TDbFailure::Missing, std::nullopt},
+      {TDbFailure::Locked, 5, TNote::Locked},
+      {TDbFailure::Full, 13, TNote::Full},
+      {TDbFailure::ReadOnly, 8, TNote::ReadOnly},
+      {TDbFailure::Refused, 19, TNote::Refused},
+      {TDbFailure::DiskError, 10, TNote::DiskError},
+      {TDbFailure::Gone, 1032, TNote::Gone},
+      {TDbFailure::Damaged, 11, TNote::Damaged},
+      {TDbFailure::Damaged, 0, TNote::Damaged},  // found by the notebook's own check
+      {TDbFailure::NotANotebook, 26, TNote::NotANotebook},
+      {TDbFailure::NotANotebook, 0, TNote::NotANotebook},  // a file without the notebook's tables
+      {TDbFailure::Other, 1, TNote::NotebookError},
+      {TDbFailure::Missing, 14, TNote::NotebookError},
+      {TDbFailure::Other, 0, std::nullopt},
   };
   const QString engine = QStringLiteral("database is locked (notebook /tmp/db.mdb)");
   for (const auto& r : rows) {
-    const auto error = std::make_exception_ptr(EDatabaseError(engine, 5, r.kind));
+    const auto error = std::make_exception_ptr(EDatabaseError(engine, r.code, r.kind));
     for (const int language : {kSerbian, kEnglish}) {
-      const QString text = UserErrorText(error, language);
-      if (r.note)
-        EXPECT_EQ(text, NoteText(*r.note, language) + QStringLiteral("\n\n") + engine) << int(r.kind);
-      else
-        EXPECT_EQ(text, engine) << int(r.kind);
+      SCOPED_TRACE(testing::Message() << "kind " << int(r.kind) << ", code " << r.code << ", language " << language);
+      const TErrorReport report = UserErrorReport(error, language);
+      EXPECT_EQ(report.caption, NoteText(TNote::ErrorCaption, language));
+      EXPECT_EQ(report.text, r.note ? NoteText(*r.note, language) : engine);
+      EXPECT_EQ(report.details, r.note ? engine : QString());
     }
   }
-  EXPECT_EQ(UserErrorText(std::make_exception_ptr(Exception(QStringLiteral("x"))), kEnglish), QStringLiteral("x"));
+  const TErrorReport own = UserErrorReport(std::make_exception_ptr(Exception(QStringLiteral("x"))), kEnglish);
+  EXPECT_EQ(own.text, QStringLiteral("x"));
+  EXPECT_TRUE(own.details.isEmpty());
+  // The sentences are the program's own in each language.
+  for (const TNote note : {TNote::Damaged, TNote::NotANotebook, TNote::NotebookError, TNote::ErrorCaption}) {
+    EXPECT_FALSE(NoteText(note, kSerbian).isEmpty()) << int(note);
+    EXPECT_NE(NoteText(note, kSerbian), NoteText(note, kEnglish)) << int(note);
+  }
+  EXPECT_EQ(NoteText(TNote::ErrorCaption, kSerbian), QString::fromUtf8("Greška"));
   // The engine's extended result codes, as sqlite3.h numbers them.
   const std::pair<int, TDbFailure> codes[] = {
-      {5, TDbFailure::Locked},       {6, TDbFailure::Locked},  {13, TDbFailure::Full},
-      {8, TDbFailure::ReadOnly},     {1032, TDbFailure::Gone}, {275, TDbFailure::Refused},
-      {3850, TDbFailure::DiskError}, {14, TDbFailure::Gone},   {11, TDbFailure::Other},
+      {5, TDbFailure::Locked},   {6, TDbFailure::Locked},    {13, TDbFailure::Full},        {8, TDbFailure::ReadOnly},
+      {1032, TDbFailure::Gone},  {275, TDbFailure::Refused}, {3850, TDbFailure::DiskError}, {14, TDbFailure::Gone},
+      {11, TDbFailure::Damaged}, {26, TDbFailure::Damaged},  {1, TDbFailure::Other},        {21, TDbFailure::Other},
   };
   for (const auto& [code, kind] : codes) EXPECT_EQ(FailureOfCode(code), kind) << code;
 }

@@ -1,6 +1,7 @@
 // The favourites page driven through its handlers on a real notebook, and
 // the two pages keeping their choices apart.
 #include "MainWindowFixture.h"
+#include "Messages.h"
 
 namespace {
 
@@ -88,7 +89,9 @@ TEST_F(FavouritesPage, AFailedRerunIsShownAndTheListKeepsItsRows) {
   }
   AsUser([] { Form1->SpeedButton5Click(nullptr); });  // No: the list only runs again
   ASSERT_EQ(host.Errors().size(), 1u);
-  EXPECT_TRUE(host.Errors()[0].contains(QStringLiteral("notes"))) << host.Errors()[0].toStdString();
+  const ShownBox error = host.ShownOf(ShownBox::Error)[0];
+  EXPECT_EQ(error.text, NoteText(TNote::NotebookError, kSerbian));
+  EXPECT_TRUE(error.details.contains(QStringLiteral("notes"))) << error.details.toStdString();
   EXPECT_EQ(Titles(Form1->ADOQuery1), before);
   EXPECT_TRUE(Form1->SpeedButton5->Enabled());
 }

@@ -100,6 +100,34 @@ TEST_F(DesktopModalHostTest, TheNoticeIsCaptionedWithTheTitle) {
   EXPECT_EQ(caption, QStringLiteral("Notarium 1.0"));
 }
 
+// The error box shows its sentence alone; what the engine said stands behind
+// the message box's details button, which a box without details does not have.
+TEST_F(DesktopModalHostTest, TheErrorBoxKeepsItsDetailsBehindItsButton) {
+  const struct {
+    QString details;
+    bool button;
+  } rows[] = {{QStringLiteral("database is locked (notebook /tmp/db.mdb)"), true}, {QString(), false}};
+  for (const auto& r : rows) {
+    QString caption, text, details;
+    bool button = false;
+    ModalDriver driver({ModalDriver::Ready([&](QWidget* modal) {
+                          auto* box = qobject_cast<QMessageBox*>(modal);
+                          ASSERT_NE(box, nullptr);
+                          caption = box->windowTitle();
+                          text = box->text();
+                          details = box->detailedText();
+                          for (QAbstractButton* b : box->buttons())
+                            button = button || box->buttonRole(b) == QMessageBox::ActionRole;
+                        }),
+                        ModalDriver::Key(Qt::Key_Escape)});
+    Application->ShowError({QStringLiteral("Bilježnicu koristi drugi program."), r.details, QStringLiteral("Greška")});
+    EXPECT_EQ(caption, QStringLiteral("Greška"));
+    EXPECT_EQ(text, QStringLiteral("Bilježnicu koristi drugi program.")) << "the sentence alone";
+    EXPECT_EQ(details, r.details);
+    EXPECT_EQ(button, r.button);
+  }
+}
+
 // A box of a short text is still wide enough to show its whole caption in a
 // title bar, beside the bar's icon and buttons.
 TEST_F(DesktopModalHostTest, ABoxIsWideEnoughForItsCaption) {

@@ -302,6 +302,36 @@ TEST_F(ErrorDisplayTest, ApplicationShowsExceptionsWithItsTitle) {
   EXPECT_EQ(host.ShownOf(ShownBox::Error)[1].text, QString());
 }
 
+// What the program makes of an error decides the box: its caption (the
+// title where it gives none), its sentence, and what stands behind the
+// details button.
+TEST_F(ErrorDisplayTest, TheProgramsReportDecidesCaptionSentenceAndDetails) {
+  Application->SetTitle(QStringLiteral("Notarium 1.0"));
+  const struct {
+    const char* name;
+    TErrorReport report;
+    QString caption;
+  } rows[] = {
+      {"all three",
+       {QStringLiteral("Bilje\u017enica je o\u0161te\u0107ena."), QStringLiteral("database disk image is malformed"),
+        QStringLiteral("Gre\u0161ka")},
+       QStringLiteral("Gre\u0161ka")},
+      {"no details", {QStringLiteral("disk full"), QString(), QStringLiteral("Error")}, QStringLiteral("Error")},
+      {"no caption", {QStringLiteral("disk full"), QStringLiteral("errno 28")}, QStringLiteral("Notarium 1.0")},
+  };
+  for (const auto& r : rows) {
+    host.Clear();
+    Application->SetErrorText([&r](const std::exception_ptr&) { return r.report; });
+    Application->HandleException(std::make_exception_ptr(Exception(QStringLiteral("x"))));
+    ASSERT_EQ(host.ShownOf(ShownBox::Error).size(), 1u) << r.name;
+    const ShownBox box = host.ShownOf(ShownBox::Error)[0];
+    EXPECT_EQ(box.text, r.report.text) << r.name;
+    EXPECT_EQ(box.details, r.report.details) << r.name;
+    EXPECT_EQ(box.caption, r.caption) << r.name;
+  }
+  Application->SetErrorText(nullptr);
+}
+
 // ---------------------------------------------------------------- boxes
 
 class BoxTest : public UiTest {};

@@ -1,82 +1,133 @@
-// The standard buttons of boxes speak the desktop's language: Qt's own
-// translations where Qt has them, ours for Serbian in either script, English
-// where there is nothing, and the program's own texts are not touched.
+// The standard buttons of every box (questions, the error box and its
+// details button, the input box, the font and colour dialogs) speak the
+// language the program gives, asked afresh for each box, whatever the
+// desktop's locale says; the program's own texts are not touched.
+#include "ModalDriver.h"
 #include "StandardTexts.h"
+#include "UiTestSupport.h"
 
-#include <QCoreApplication>
-#include <QDialogButtonBox>
-#include <QFile>
-#include <QLibraryInfo>
+#include <QLocale>
 #include <QPushButton>
 
-#include <gtest/gtest.h>
-
-#include <utility>
+using namespace uitest;
 
 namespace {
 
-// What a box's Yes, No, OK and Cancel say under the locale's translations.
-QStringList Buttons(const QLocale& locale) {
-  const TStandardTexts texts(locale);
-  QDialogButtonBox box(QDialogButtonBox::Yes | QDialogButtonBox::No | QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-  QStringList shown;
-  for (const auto which : {QDialogButtonBox::Yes, QDialogButtonBox::No, QDialogButtonBox::Ok, QDialogButtonBox::Cancel})
-    shown << box.button(which)->text();
-  return shown;
+class StandardTextsTest : public UiTest {
+protected:
+  void SetUp() override {
+    previous = Application->SetModalHost(nullptr);
+    savedLang = qgetenv("LANG");
+    savedLcAll = qgetenv("LC_ALL");
+  }
+  void TearDown() override {
+    Application->SetModalHost(previous);
+    Application->SetButtonLanguage(nullptr);
+    QLocale::setDefault(QLocale::c());
+    for (const auto& [name, value] : {std::pair{"LANG", savedLang}, std::pair{"LC_ALL", savedLcAll}})
+      if (value.isNull())
+        qunsetenv(name);
+      else
+        qputenv(name, value);
+  }
+  // The desktop's locale, as the environment and Qt's default locale give it.
+  static void DesktopSpeaks(const char* locale) {
+    qputenv("LANG", locale);
+    qputenv("LC_ALL", locale);
+    QLocale::setDefault(QLocale(QString::fromLatin1(locale).section(QLatin1Char('.'), 0, 0)));
+  }
+  IModalHost* previous = nullptr;
+  QByteArray savedLang, savedLcAll;
+};
+
+std::string Sorted(QStringList texts) {
+  texts.sort();
+  return texts.join(QStringLiteral(" | ")).toStdString();
 }
 
-}  // namespace
+// The texts of every push button of the box that `show` opens, sorted; the
+// box is then closed with Escape.
+std::string ButtonsOf(const std::function<void()>& show) {
+  QStringList texts;
+  ModalDriver driver({ModalDriver::Ready([&](QWidget* modal) {
+                        for (QPushButton* b : modal->findChildren<QPushButton*>()) texts << b->text();
+                      }),
+                      ModalDriver::Key(Qt::Key_Escape)});
+  show();
+  return Sorted(texts);
+}
 
-TEST(StandardTexts, InTheDesktopsLanguage) {
+TEST_F(StandardTextsTest, EveryBoxSpeaksTheProgramsLanguageNotTheDesktops) {
+  QLocale::Language language = QLocale::Serbian;
+  Application->SetButtonLanguage([&language] { return language; });
   const struct {
-    QLocale locale;
-    QStringList shown;
+    const char* name;
+    std::function<void()> show;
+    QStringList serbian, english;
+  } boxes[] = {
+      {"question",
+       [] { MessageBox(QStringLiteral("Izbrisati zapis?"), QStringLiteral("Potvrda"), TMsgButtons::YesNoCancel); },
+       {"&Da", "&Ne", "Otkaži"},
+       {"&Yes", "&No", "Cancel"}},
+      {"error box with details",
+       [] {
+         Application->ShowError({QStringLiteral("Greška u bazi."), QStringLiteral("database is locked")});
+       },
+       {"U redu", "Prikaži detalje..."},
+       {"OK", "Show Details..."}},
+      {"input box",
+       [] {
+         QString value;
+         InputQuery(QStringLiteral("Novo ime"), QStringLiteral("Unesite novo ime"), value);
+       },
+       {"U redu", "Otkaži"},
+       {"OK", "Cancel"}},
+      {"font dialog",
+       [] {
+         TFontDialog dialog;
+         dialog.Execute();
+       },
+       {"U redu", "Otkaži"},
+       {"OK", "Cancel"}},
+      {"colour dialog",
+       [] {
+         TColorDialog dialog;
+         dialog.Execute();
+       },
+       {"U redu", "Otkaži", "&Dodaj u prilagođene boje", "U&zmi boju sa ekrana"},
+       {"OK", "Cancel", "&Add to Custom Colors", "&Pick Screen Color"}},
+  };
+  // One program, its language switched between the boxes, on desktops of
+  // either language and of a third.
+  const struct {
+    QLocale::Language program;
+    const char* desktop;
   } rows[] = {
-      {QLocale(QLocale::Serbian, QLocale::LatinScript, QLocale::Serbia),
-       {QStringLiteral("&Da"), QStringLiteral("&Ne"), QStringLiteral("U redu"), QString::fromUtf8("Otkaži")}},
-      {QLocale(QLocale::Serbian, QLocale::CyrillicScript, QLocale::Serbia),
-       {QString::fromUtf8("&Да"), QString::fromUtf8("&Не"), QString::fromUtf8("У реду"), QString::fromUtf8("Откажи")}},
-      {QLocale(QLocale::English, QLocale::UnitedStates),
-       {QStringLiteral("&Yes"), QStringLiteral("&No"), QStringLiteral("OK"), QStringLiteral("Cancel")}},
+      {QLocale::Serbian, "en_US.UTF-8"},
+      {QLocale::English, "sr_RS.UTF-8@latin"},
+      {QLocale::Serbian, "de_DE.UTF-8"},
+      {QLocale::English, "de_DE.UTF-8"},
   };
   for (const auto& row : rows) {
-    SCOPED_TRACE(row.locale.name().toStdString());
-    EXPECT_EQ(Buttons(row.locale), row.shown);
+    DesktopSpeaks(row.desktop);
+    language = row.program;
+    for (const auto& box : boxes) {
+      SCOPED_TRACE(std::string(box.name) + ", desktop " + row.desktop);
+      EXPECT_EQ(ButtonsOf(box.show), Sorted(row.program == QLocale::Serbian ? box.serbian : box.english));
+    }
   }
-  EXPECT_EQ(Buttons(QLocale::c()).at(3), QStringLiteral("Cancel")) << "gone with the object";
 }
 
-// The desktop's locale as its environment names it: Serbia's default script is Cyrillic, "@latin" makes it Latin.
-TEST(StandardTexts, TheDesktopsScript) {
-  const QByteArray saved[] = {qgetenv("LC_ALL"), qgetenv("LC_MESSAGES"), qgetenv("LANG")};
-  qunsetenv("LC_ALL");
-  qunsetenv("LC_MESSAGES");
-  for (const auto& [lang, script] :
-       {std::pair{"sr_RS.UTF-8@latin", QLocale::LatinScript}, std::pair{"sr_RS.UTF-8", QLocale::CyrillicScript},
-        std::pair{"sr_RS", QLocale::CyrillicScript}}) {
-    qputenv("LANG", lang);
-    EXPECT_EQ(DesktopLocale().language(), QLocale::Serbian) << lang;
-    EXPECT_EQ(DesktopLocale().script(), script) << lang;
-  }
-  const char* names[] = {"LC_ALL", "LC_MESSAGES", "LANG"};
-  for (int i = 0; i < 3; ++i)
-    if (saved[i].isNull())
-      qunsetenv(names[i]);
-    else
-      qputenv(names[i], saved[i]);
-}
-
-// Qt's own translations, where the system has them (qt6-translations-l10n).
-TEST(StandardTexts, QtsOwnTranslationsForOtherLanguages) {
-  if (!QFile::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) + QStringLiteral("/qtbase_de.qm")))
-    GTEST_SKIP() << "Qt's translations are not installed";
-  EXPECT_EQ(Buttons(QLocale(QLocale::German, QLocale::Germany)).at(3), QStringLiteral("Abbrechen"));
-}
-
-// Only the standard buttons: any other text asked for in Serbian stays as it is.
-TEST(StandardTexts, OnlyTheStandardButtons) {
-  const TStandardTexts texts(QLocale(QLocale::Serbian, QLocale::LatinScript, QLocale::Serbia));
+// Only the buttons: any other text asked for in Serbian stays as it is, and
+// without a language from the program Qt's own English stands.
+TEST_F(StandardTextsTest, OnlyTheStandardButtons) {
+  Application->SetButtonLanguage([] { return QLocale::Serbian; });
   EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QString::fromUtf8("Otkaži"));
   EXPECT_EQ(QCoreApplication::translate("TForm1", "Cancel"), QStringLiteral("Cancel"));
   EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Something else"), QStringLiteral("Something else"));
+  EXPECT_EQ(QCoreApplication::translate("QColorDialog", "Cancel"), QStringLiteral("Cancel"));
+  Application->SetButtonLanguage(nullptr);
+  EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancel"));
 }
+
+}  // namespace

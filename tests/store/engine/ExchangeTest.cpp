@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 namespace {
 
 QByteArray ReadFile(const QString& path) {
@@ -494,11 +496,12 @@ TEST(ExchangeExport, RefusesWhatIsNoNotebookOfOurs) {
     TSqlDatabase bare(dir.filePath(QStringLiteral("bare.mdb")), kNotebookPassword, TSqlDatabase::OpenMode::Create);
     bare.Exec(QStringLiteral("CREATE TABLE kategorije (ID INTEGER PRIMARY KEY, Category TEXT)"));
   }
-  const std::pair<const char*, const char*> rows[] = {{"missing.mdb", "does not exist"},
-                                                      {"text.mdb", "is not a notebook"},
-                                                      {"other.mdb", "another password"},
-                                                      {"bare.mdb", "is not a notebook: it has no table notes"}};
-  for (const auto& [file, expected] : rows) {
+  const std::tuple<const char*, const char*, TDbFailure> rows[] = {
+      {"missing.mdb", "does not exist", TDbFailure::Missing},
+      {"text.mdb", "is not a notebook", TDbFailure::NotANotebook},
+      {"other.mdb", "another password", TDbFailure::OtherKey},
+      {"bare.mdb", "is not a notebook: it has no table notes", TDbFailure::NotANotebook}};
+  for (const auto& [file, expected, kind] : rows) {
     SCOPED_TRACE(file);
     const QString path = dir.filePath(QString::fromLatin1(file));
     QString checkSays;
@@ -513,6 +516,7 @@ TEST(ExchangeExport, RefusesWhatIsNoNotebookOfOurs) {
     } catch (const EDatabaseError& e) {
       EXPECT_TRUE(e.Message().contains(QString::fromLatin1(expected))) << e.what();
       EXPECT_EQ(e.Message(), checkSays);
+      EXPECT_EQ(e.Kind(), kind) << "the program tells the user which it is";
     }
   }
 }

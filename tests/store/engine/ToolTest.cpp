@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <functional>
 #include <optional>
 
 #include <gtest/gtest.h>
@@ -143,6 +144,35 @@ TEST(NotariumDb, CheckReportsDamageAsDamage) {
     EXPECT_TRUE(r.err.contains(QStringLiteral("damaged"))) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains(QString::fromLatin1(row.names))) << r.err.toStdString();
     EXPECT_FALSE(r.err.contains(QStringLiteral("password"))) << r.err.toStdString();
+  }
+}
+
+// Damage is a failure of its own kind, whether the check finds it, the first
+// page does not read back, or a read of an open notebook meets it.
+TEST(NotebookDamage, IsAKindOfItsOwn) {
+  QTemporaryDir dir;
+  const auto kindOf = [](const std::function<void()>& action) {
+    try {
+      action();
+    } catch (const EDatabaseError& e) {
+      return e.Kind();
+    }
+    ADD_FAILURE() << "no failure";
+    return TDbFailure::Other;
+  };
+  for (const int page : {400, 1}) {
+    SCOPED_TRACE(page);
+    const QString file = DamagedNotebook(dir.path(), page, 200);
+    ASSERT_FALSE(file.isEmpty());
+    EXPECT_EQ(kindOf([&file] { CheckNotebook(file); }), TDbFailure::Damaged) << "the check";
+    EXPECT_EQ(kindOf([&file] {
+                TSqlDatabase db(file, kNotebookPassword, TSqlDatabase::OpenMode::MustExist);
+                TSqlStatement all = db.Prepare(QStringLiteral("SELECT Body FROM notes"));
+                while (all.Step()) {
+                }
+              }),
+              TDbFailure::Damaged)
+        << "opening and reading";
   }
 }
 
