@@ -47,7 +47,7 @@ QString MessageText(int number, int language) {
 
 namespace {
 
-constexpr std::array<TMessage, 19> kNotes{{
+constexpr std::array<TMessage, 21> kNotes{{
     {u"Biće izbrisani kategorija „%1“ i svi njeni zapisi (%2).",
      u"The category \"%1\" and all its entries (%2) will be deleted."},
     {u"Bilježnica %1 ne postoji.\nNapraviti novu, praznu bilježnicu na tom mjestu?",
@@ -83,6 +83,10 @@ constexpr std::array<TMessage, 19> kNotes{{
     {u"Prethodni zapis", u"Previous entry"},
     {u"Sljedeći zapis", u"Next entry"},
     {u"Posljednji zapis", u"Last entry"},
+    {u"Bilježnica %1 ne postoji, pa se novi zapis nema gdje sačuvati.",
+     u"The notebook %1 does not exist, so there is nowhere to store a new entry."},
+    {u"Bilježnica %1 nije otvorena, pa se novi zapis nema gdje sačuvati.",
+     u"The notebook %1 is not open, so there is nowhere to store a new entry."},
 }};
 
 }  // namespace

@@ -57,6 +57,8 @@ enum class TNote {
   PriorEntry,
   NextEntry,
   LastEntry,
+  NoNotebookForEntry,      // %1 the notebook's file, which is not there
+  ClosedNotebookForEntry,  // %1 the notebook's file, there but not open
 };
 // The note in `language`; Serbian for any language but English.
 QString NoteText(TNote note, int language);

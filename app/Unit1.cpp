@@ -9,6 +9,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QPointer>
 #include <QScopeGuard>
 
@@ -263,7 +264,17 @@ void TForm1::JezikLanguage1Click(TObject*) { RunDialog(QStringLiteral("TJezik"))
 
 void TForm1::Exit1Click(TObject*) { Close(); }
 
-void TForm1::Noviunos1Click(TObject*) { RunDialog(QStringLiteral("TNoviUnos")); }
+// A new entry needs a notebook to go into: without one the dialog does not
+// open, and the notice says why.
+void TForm1::Noviunos1Click(TObject*) {
+  if (!ADOConnection1->Connected()) {
+    const QString path = ADOConnection1->FileName();
+    ShowMessage(Note(QFileInfo::exists(path) ? TNote::ClosedNotebookForEntry : TNote::NoNotebookForEntry)
+                    .arg(QDir::toNativeSeparators(path)));
+    return;
+  }
+  RunDialog(QStringLiteral("TNoviUnos"));
+}
 
 void TForm1::Novakategorija1Click(TObject*) { RunDialog(QStringLiteral("TKategorije")); }
 
