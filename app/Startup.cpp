@@ -14,7 +14,7 @@
 
 #include <cstdio>
 
-const char* const kUsage =
+const char* const kNotariumUsage =
     "usage: notarium [--user-notebook | FILE]\n"
     "Opens the notebook db.mdb of the working directory in Notarium's window, or the notebook FILE (a folder\n"
     "stands for the db.mdb in it); a second start brings the running copy forward instead. With\n"

@@ -23,7 +23,7 @@ struct TStartRequest {
 TStartRequest ParseCommandLine(const QStringList& arguments);
 
 // How the program is started, for --help and for a wrong start.
-extern const char* const kUsage;
+extern const char* const kNotariumUsage;
 
 // Puts the notebook the request names where the main window opens it: the
 // user's notebook folder made current, or the file named (a folder's

@@ -15,10 +15,10 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
   const TStartRequest request = ParseCommandLine(arguments);
   switch (request.action) {
-    case TStartRequest::TAction::Help: std::fputs(kUsage, stdout); return 0;
+    case TStartRequest::TAction::Help: std::fputs(kNotariumUsage, stdout); return 0;
     case TStartRequest::TAction::Version: std::puts("notarium " NOTARIUM_VERSION); return 0;
     case TStartRequest::TAction::WrongUse:
-      std::fprintf(stderr, "notarium: %s\n%s", qPrintable(request.problem), kUsage);
+      std::fprintf(stderr, "notarium: %s\n%s", qPrintable(request.problem), kNotariumUsage);
       return 2;
     case TStartRequest::TAction::Run: break;
   }
