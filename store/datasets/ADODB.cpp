@@ -265,7 +265,7 @@ QString TADOConnection::FileName() const {
   QString path = it == items.end() ? QString() : it->second;
   path.replace(QLatin1Char('\\'), QLatin1Char('/'));
   if (path.isEmpty()) return QString();
-  const QString file = QDir::cleanPath(QDir::current().absoluteFilePath(path));
+  QString file = QDir::cleanPath(QDir::current().absoluteFilePath(path));
   if (!StartNotebook().isEmpty() && file == QDir::current().absoluteFilePath(QStringLiteral("db.mdb")))
     return StartNotebook();
   return file;
