@@ -50,7 +50,7 @@ QString MessageText(int number, int language) {
 
 namespace {
 
-constexpr std::array<TMessage, 31> kNotes{{
+constexpr std::array<TMessage, 33> kNotes{{
     {u"Biće izbrisani kategorija „%1“ i svi njeni zapisi (%2).",
      u"The category \"%1\" and all its entries (%2) will be deleted."},
     {u"Bilježnica %1 ne postoji.\nNapraviti novu, praznu bilježnicu na tom mjestu?",
@@ -114,6 +114,10 @@ constexpr std::array<TMessage, 31> kNotes{{
      u"Uklonite vezu ili na njeno mjesto stavite pravi fajl, pa pokušajte ponovo.",
      u"The file %1 is a symbolic link that another user could have put there, so the program writes nothing "
      u"through it. Remove the link or put the real file in its place, then try again."},
+    {u"Bilježnica %1 ne postoji, pa se novi zapis nema gdje sačuvati.",
+     u"The notebook %1 does not exist, so there is nowhere to store a new entry."},
+    {u"Bilježnica %1 nije otvorena, pa se novi zapis nema gdje sačuvati.",
+     u"The notebook %1 is not open, so there is nowhere to store a new entry."},
 }};
 
 }  // namespace

@@ -63,14 +63,16 @@ enum class TNote {
   PriorEntry,
   NextEntry,
   LastEntry,
-  LockedRead,          // a read, not a save, met the lock of another program
-  EntryUnread,         // what the reading pane says while its entry's text cannot be read
-  NoNotebookHere,      // the choosers, where the user declined to make a notebook
-  NotebookLockedHint,  // ... where the user did not unlock the notebook
-  NoNotebookOpen,      // ... where the notebook did not open for another reason
-  CategoryRenamed,     // %1 the category, above the rename prompt
-  BlankName,           // a category name of blanks only is refused
-  ForeignLink,         // %1 the file
+  LockedRead,              // a read, not a save, met the lock of another program
+  EntryUnread,             // what the reading pane says while its entry's text cannot be read
+  NoNotebookHere,          // the choosers, where the user declined to make a notebook
+  NotebookLockedHint,      // ... where the user did not unlock the notebook
+  NoNotebookOpen,          // ... where the notebook did not open for another reason
+  CategoryRenamed,         // %1 the category, above the rename prompt
+  BlankName,               // a category name of blanks only is refused
+  ForeignLink,             // %1 the file
+  NoNotebookForEntry,      // %1 the notebook's file, which is not there
+  ClosedNotebookForEntry,  // %1 the notebook's file, there but not open
 };
 // The note in `language`; Serbian for any language but English.
 QString NoteText(TNote note, int language);

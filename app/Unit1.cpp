@@ -9,8 +9,11 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QPointer>
 #include <QScopeGuard>
+#include <QTabWidget>
+#include <QToolButton>
 
 #include <functional>
 #include <memory>
@@ -120,7 +123,24 @@ TForm1::TForm1(TComponent* owner) : TForm(owner) {
   // whole: hidden, a screen reader does not offer it as a button without a name.
   SpeedButton3->SetVisible(false);
   NameListsForScreenReaders();
+  OrderTabStops();
   HintWhereCategoriesAreMissing();
+}
+
+void TForm1::OrderTabStops() {
+  std::vector<QWidget*> order;
+  if (auto* tabs = qobject_cast<QTabWidget*>(PageControl1->Widget())) order.push_back(tabs->tabBar());
+  const auto page = [&order](std::initializer_list<TControl*> top, TDBNavigator* navigator, TDBGrid* list,
+                             TDBMemo* pane) {
+    for (TControl* c : top) order.push_back(c->Widget());
+    for (const TNavigateBtn move : {nbFirst, nbPrior, nbNext, nbLast}) order.push_back(navigator->Button(move));
+    order.push_back(list->Widget());
+    order.push_back(pane->Widget());
+  };
+  page({DBLookupComboBox1, Edit1, Button1, SpeedButton1, SpeedButton2, SpeedButton4}, DBNavigator1, DBGrid1, DBMemo1);
+  page({DBLookupComboBox2, Button2, SpeedButton5}, DBNavigator2, DBGrid2, DBMemo2);
+  for (size_t i = 1; i < order.size(); ++i)
+    if (order[i - 1] && order[i]) QWidget::setTabOrder(order[i - 1], order[i]);
 }
 
 // The lists have no caption of their own: a screen reader announces each by
@@ -291,7 +311,17 @@ void TForm1::JezikLanguage1Click(TObject*) { RunDialog(QStringLiteral("TJezik"))
 
 void TForm1::Exit1Click(TObject*) { Close(); }
 
-void TForm1::Noviunos1Click(TObject*) { RunDialog(QStringLiteral("TNoviUnos")); }
+// A new entry needs a notebook to go into: without one the dialog does not
+// open, and the notice says why.
+void TForm1::Noviunos1Click(TObject*) {
+  if (!ADOConnection1->Connected()) {
+    const QString path = ADOConnection1->FileName();
+    ShowMessage(Note(QFileInfo::exists(path) ? TNote::ClosedNotebookForEntry : TNote::NoNotebookForEntry)
+                    .arg(QDir::toNativeSeparators(path)));
+    return;
+  }
+  RunDialog(QStringLiteral("TNoviUnos"));
+}
 
 // Without a notebook the dialog would only show disabled buttons: the way to a notebook is offered instead.
 void TForm1::Novakategorija1Click(TObject*) {
@@ -355,6 +385,7 @@ void TForm1::UpdateSearchButtons() {
   SpeedButton1->SetEnabled(any);
   SpeedButton2->SetEnabled(any);
   SpeedButton4->SetEnabled(any);
+  for (TMenuItem* command : {Oznacikaofavorita1, Obrisi1, Preimenuj1, Editujzapis2}) command->SetEnabled(any);
 }
 
 void TForm1::SpeedButton1Click(TObject*) {
@@ -423,7 +454,14 @@ void TForm1::DBEdit4Change(TObject*) {
   if (TabSheet2->Showing() && DBMemo2->CanFocus()) DBMemo2->SetFocus();
 }
 
-void TForm1::UpdateFavouriteButtons() { SpeedButton5->SetEnabled(HasEntry(ADOQuery1)); }
+void TForm1::UpdateFavouriteButtons() {
+  SpeedButton5->SetEnabled(HasEntry(ADOQuery1));
+  Izbrisiizfavorita1->SetEnabled(SpeedButton5->Enabled());
+}
+
+void TForm1::Copy2Click(TObject*) { DBMemo2->CopyToClipboard(); }
+
+void TForm1::Selectall2Click(TObject*) { DBMemo2->SelectAll(); }
 
 // The list is run again whatever the answer; the favourite the user was on
 // stays current, or, once it is removed, the one that followed it.

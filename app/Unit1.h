@@ -130,6 +130,16 @@ public:
   NOTARIUM_COMPONENT(TStatusBar, StatusBar1);
   NOTARIUM_COMPONENT(TMainMenu, MainMenu1);
   NOTARIUM_COMPONENT(TPopupMenu, PopupMenu1);
+  // The lists' context menus, with the keys of their commands, and the
+  // favourites pane's.
+  NOTARIUM_COMPONENT(TPopupMenu, PopupMenu2);
+  NOTARIUM_COMPONENT(TMenuItem, Oznacikaofavorita1);
+  NOTARIUM_COMPONENT(TMenuItem, Obrisi1);
+  NOTARIUM_COMPONENT(TMenuItem, Preimenuj1);
+  NOTARIUM_COMPONENT(TMenuItem, Editujzapis2);
+  NOTARIUM_COMPONENT(TPopupMenu, PopupMenu3);
+  NOTARIUM_COMPONENT(TMenuItem, Izbrisiizfavorita1);
+  NOTARIUM_COMPONENT(TPopupMenu, PopupMenu4);
   // The notebook: the connection, the two pages' category tables and their
   // entry lists (closed until first run).
   NOTARIUM_COMPONENT(TADOConnection, ADOConnection1);
@@ -172,14 +182,20 @@ public slots:
   void Button2Click(TObject* Sender);
   void DBEdit4Change(TObject* Sender);
   void SpeedButton5Click(TObject* Sender);
+  void Copy2Click(TObject* Sender);
+  void Selectall2Click(TObject* Sender);
 
 private:
   void NameListsForScreenReaders();
+  // Tab walks each page as it reads: the chooser, the search, the list's
+  // buttons, the list, the pane.
+  void OrderTabStops();
   // A chooser with no category to offer says how categories are added, or,
   // where the window has no notebook, why and how to get one.
   void HintWhereCategoriesAreMissing();
-  // The tool buttons of a page act on the current entry of its list,
-  // whatever its title: they are enabled exactly when the list has one.
+  // The tool buttons of a page, and the commands of its list's context
+  // menu, act on the current entry of its list, whatever its title: they
+  // are enabled exactly when the list has one.
   void UpdateSearchButtons();
   void UpdateFavouriteButtons();
   // Started where no notebook is, the window offers to make an empty one

@@ -159,7 +159,7 @@ int RunProbe(int argc, char** argv) {
   }
   SetApplicationSettingsFolder(QDir::currentPath());
   RegisterDialogClasses();
-  return RunNotarium(argc, argv);
+  return RunNotarium(argc, argv, TStartRequest{});
 }
 
 struct TProbeResult {

@@ -6,7 +6,28 @@
 
 TNoviUnos* NoviUnos = nullptr;
 
-TNoviUnos::TNoviUnos(TComponent* owner) : TForm(owner) { LoadDefinition(QStringLiteral(":/forms/NoviUnos.def")); }
+TNoviUnos::TNoviUnos(TComponent* owner) : TForm(owner) {
+  LoadDefinition(QStringLiteral(":/forms/NoviUnos.def"));
+  ChooseShownCategory();
+}
+
+// The entry most often belongs where the user is reading: the category of
+// the page the main window shows is chosen already, and the title is where
+// typing begins. Categories may share a name, so the row is found by its key.
+void TNoviUnos::ChooseShownCategory() {
+  const bool favourites = Form1->PageControl1->ActivePage() == Form1->TabSheet2;
+  const TDBLookupComboBox* shown = favourites ? Form1->DBLookupComboBox2 : Form1->DBLookupComboBox1;
+  const QString id = (favourites ? Form1->DBEdit2 : Form1->DBEdit1)->Text();
+  if (shown->Text().isEmpty() || id.isEmpty() || !ADOTable1->Active()) return;
+  const TField* key = ADOTable1->FieldByName(QStringLiteral("ID"));
+  for (int row = 0; row < ADOTable1->RecordCount(); ++row) {
+    if (key->AsStringAt(row) != id) continue;
+    DBLookupComboBox1->SelectItem(row);
+    ADOTable1->Locate(QStringLiteral("ID"), id);
+    SetActiveControl(Edit1);
+    return;
+  }
+}
 
 // A chooser with no category to offer says how categories are added.
 void TNoviUnos::FormActivate(TObject*) {
@@ -19,15 +40,24 @@ void TNoviUnos::DBLookupComboBox1CloseUp(TObject*) { Button1->SetEnabled(!DBLook
 
 bool TNoviUnos::Complete() const { return !Edit1->Text().isEmpty() && !DBLookupComboBox1->Text().isEmpty(); }
 
-// The question comes first, the check after it.
+// What is missing is said before anything is asked, and the focus goes to
+// it; only an entry that can be stored is asked about.
 void TNoviUnos::Button1Click(TObject*) {
-  if (!Form1->Confirm(msgStoreNewEntry)) return;
   if (!Complete()) {
     Form1->Notice(msgCategoryAndTitle);
+    FocusOn(DBLookupComboBox1->Text().isEmpty() ? static_cast<TWinControl*>(DBLookupComboBox1) : Edit1);
     return;
   }
-  if (!Form1->FitsField(Edit1->Text())) return;
+  if (!Form1->FitsField(Edit1->Text())) {
+    FocusOn(Edit1);
+    return;
+  }
+  if (!Form1->Confirm(msgStoreNewEntry)) return;
   StoreEntry();
+}
+
+void TNoviUnos::FocusOn(TWinControl* control) {
+  if (control->CanFocus()) control->SetFocus();
 }
 
 void TNoviUnos::Button2Click(TObject*) { Close(); }
@@ -80,6 +110,8 @@ void TNoviUnos::StoreEntry() {
   Edit1->Clear();
   Memo1->Clear();
   CheckBox1->SetChecked(false);
+  // The next entry begins with its title.
+  FocusOn(Edit1);
 }
 
 void TNoviUnos::CopyClick(TObject*) { Memo1->CopyToClipboard(); }

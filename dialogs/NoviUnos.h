@@ -52,5 +52,8 @@ private:
   // Stores the entry, runs the main window's lists again and empties the
   // fields but the category.
   void StoreEntry();
+  // Chooses the category the main window's page shows, if it shows one.
+  void ChooseShownCategory();
+  void FocusOn(TWinControl* control);
   TOpenDialog<TNoviUnos> FOpen{NoviUnos, this};
 };

@@ -256,6 +256,8 @@ void TControl::Notification(TComponent* component, TOperation operation) {
 
 int TControl::ColorRole() const { return QPalette::Window; }
 
+QPoint TControl::KeyboardMenuPoint() const { return QPoint(FWidget->width() / 4, FWidget->height() / 4); }
+
 void TControl::ApplyFont() {
   if (!FWidget) return;
   FWidget->setFont(FFont->ToQFont());
@@ -326,10 +328,29 @@ bool TControl::eventFilter(QObject* watched, QEvent* event) {
       const auto* key = static_cast<QKeyEvent*>(event);
       // The Menu key and Shift+F10 open the context menu from the keyboard.
       const bool menuKey = key->key() == Qt::Key_Menu && key->modifiers() == Qt::NoModifier;
-      if (FPopupMenu && (menuKey || (key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier))) {
-        const QPoint at = FWidget->mapToGlobal(QPoint(FWidget->width() / 4, FWidget->height() / 4));
+      const bool shiftF10 = key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier;
+      if (FPopupMenu && (menuKey || shiftF10)) {
+        const QPoint at = FWidget->mapToGlobal(KeyboardMenuPoint());
         Dispatch([&] { FPopupMenu->Popup(at.x(), at.y()); });
         return true;
+      }
+      // A control without a menu of ours offers the widget's own, as a
+      // right click does (the desktop sends the Menu key's request itself).
+      if (!FPopupMenu && shiftF10) {
+        const QPoint at = KeyboardMenuPoint();
+        QContextMenuEvent request(QContextMenuEvent::Keyboard, at, FWidget->mapToGlobal(at));
+        QCoreApplication::sendEvent(FWidget, &request);
+        return true;
+      }
+      // The keys of the context menu's commands work while the focus is here
+      // (Delete in a list deletes its entry), and nowhere else.
+      if (FPopupMenu) {
+        const QKeySequence pressed(
+            QKeyCombination(key->modifiers() & ~Qt::KeypadModifier, static_cast<Qt::Key>(key->key())));
+        if (TMenuItem* command = FPopupMenu->FindShortCut(pressed)) {
+          Dispatch([command] { command->Click(); });
+          return true;
+        }
       }
       if (FOnKeyPress) return FilterKeyPress(this, watched, key, FOnKeyPress);
       break;

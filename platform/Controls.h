@@ -114,6 +114,9 @@ protected:
   virtual void ApplyColor();
   // The palette role that the control's Color paints.
   virtual int ColorRole() const;
+  // Where, in the widget, a context menu opened from the keyboard appears:
+  // at what the keys act on.
+  virtual QPoint KeyboardMenuPoint() const;
   virtual bool DefaultParentColor() const { return true; }
   // Fires an event handler through the one dispatch point.
   void Fire(const TNotifyEvent& event);

@@ -297,9 +297,38 @@ void TSplitter::MoveBy(int delta) {
 
 // ---------------------------------------------------------------- TSpeedButton
 
+namespace {
+
+class TFocusFrame : public QObject {
+public:
+  explicit TFocusFrame(QToolButton* button) : QObject(button), FButton(button) { button->installEventFilter(this); }
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched != FButton) return false;
+    if (event->type() == QEvent::FocusIn && FButton->autoRaise()) {
+      FFlat = true;
+      FButton->setAutoRaise(false);
+    } else if (event->type() == QEvent::FocusOut && FFlat) {
+      FFlat = false;
+      FButton->setAutoRaise(true);
+    }
+    return false;
+  }
+
+private:
+  QToolButton* FButton;
+  bool FFlat = false;
+};
+
+}  // namespace
+
+void FrameWhileFocused(QToolButton* button) { new TFocusFrame(button); }
+
 TSpeedButton::TSpeedButton(TComponent* owner) : TControl(owner), FGlyph(std::make_unique<TPicture>()) {
   FButton = new QToolButton();
   FButton->setToolButtonStyle(Qt::ToolButtonIconOnly);
+  FrameWhileFocused(FButton);
   FGlyph->OnChange = [this] { UpdateIcon(); };
   SetWidget(FButton);
   SetBounds(0, 0, 23, 22);

@@ -127,6 +127,10 @@ private:
   TNotifyEvent FOnMoved;
 };
 
+// Makes a flat tool button stand out as a whole button while it has the
+// keyboard focus: flat, only a faint shade tells where Tab has gone.
+void FrameWhileFocused(QToolButton* button);
+
 // A flat tool button with a picture and a hint.
 class TSpeedButton : public TControl {
   Q_OBJECT

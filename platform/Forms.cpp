@@ -17,6 +17,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -162,6 +163,10 @@ TCustomForm::TCustomForm(TComponent* owner) : TWinControl(owner) {
   FMenuBar->setNativeMenuBar(false);
   FMenuBar->hide();
   layout->setMenuBar(FMenuBar);
+  // F10 opens the menu bar from the keyboard, as on every desktop.
+  FMenuKey = new QShortcut(QKeySequence(Qt::Key_F10), window);
+  FMenuKey->setEnabled(false);
+  QObject::connect(FMenuKey, &QShortcut::activated, window, [this] { OpenMenuBar(); });
   FClient = new QWidget(window);
   FClient->setAutoFillBackground(true);
   layout->addWidget(FClient, 1);
@@ -481,9 +486,25 @@ void TCustomForm::RebuildMenuBar() {
     FMenuBar->clear();
     FMenuBar->hide();
   }
+  FMenuKey->setEnabled(FMenu != nullptr);
   const int after = MenuBarHeight(FMenuBar);
   // The client area keeps its size; the window grows by the bar.
   if (after != before) SetBounds(FLeft, FTop, FWidth, FClientHeight + after);
+}
+
+void TCustomForm::OpenMenuBar() {
+  const auto choosable = [](const QAction* a) { return a->isVisible() && a->isEnabled() && !a->isSeparator(); };
+  for (QAction* top : FMenuBar->actions()) {
+    if (!choosable(top)) continue;
+    FMenuBar->setActiveAction(top);
+    if (QMenu* menu = top->menu())
+      for (QAction* command : menu->actions())
+        if (choosable(command)) {
+          menu->setActiveAction(command);
+          break;
+        }
+    return;
+  }
 }
 
 void TCustomForm::SetActiveControl(TControl* c) {

@@ -17,6 +17,7 @@
 
 class QKeyEvent;
 class QMenuBar;
+class QShortcut;
 class QScreen;
 class QWidget;
 class IModalHost;
@@ -132,6 +133,8 @@ protected:
   THandlerTable FHandlers;
   QWidget* FClient = nullptr;
   QMenuBar* FMenuBar = nullptr;
+  // F10, while the window has a menu bar.
+  QShortcut* FMenuKey = nullptr;
   int FClientWidth = 0, FClientHeight = 0;
   TPosition FPosition = poDesigned;
   TWindowState FWindowState = wsNormal;
@@ -163,6 +166,9 @@ private:
   void ReleaseOwnedWindows();
   void UpdateWindowFlags();
   void RebuildMenuBar();
+  // Drops the menu bar's first menu down with its first command
+  // highlighted, so that the arrow keys and Enter go on from there.
+  void OpenMenuBar();
   void WindowMovedOrResized();
   void ApplyNormalBounds();
   bool FPendingNormal = false;

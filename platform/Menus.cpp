@@ -180,6 +180,20 @@ static TMenuItem* FindIn(TMenuItem* item, const QString& caption) {
 
 TMenuItem* TMenu::FindItem(const QString& caption) const { return FindIn(FItems, caption); }
 
+static TMenuItem* FindShortCutIn(TMenuItem* item, const QKeySequence& keys) {
+  for (int i = 0; i < item->Count(); ++i) {
+    TMenuItem* child = item->Items(i);
+    if (!child->Visible() || !child->Enabled()) continue;
+    if (child->ShortCut() != 0 && ShortCutToKeySequence(child->ShortCut()) == keys) return child;
+    if (TMenuItem* found = FindShortCutIn(child, keys)) return found;
+  }
+  return nullptr;
+}
+
+TMenuItem* TMenu::FindShortCut(const QKeySequence& keys) const {
+  return keys.isEmpty() ? nullptr : FindShortCutIn(FItems, keys);
+}
+
 static void AddShortcutActions(TMenuItem* item, QWidget* window) {
   for (int i = 0; i < item->Count(); ++i) {
     TMenuItem* child = item->Items(i);

@@ -109,6 +109,10 @@ public:
   // Finds an item anywhere in the tree by caption, ignoring "&"; for tests and
   // keyboard-free lookup.
   TMenuItem* FindItem(const QString& caption) const;
+  // The command whose shortcut `keys` is, among the items that can be chosen
+  // now (visible and enabled, and so is every submenu above them); null
+  // when none has it.
+  TMenuItem* FindShortCut(const QKeySequence& keys) const;
 
 protected:
   TMenuItem* FItems;

@@ -4,6 +4,7 @@
 #include "Definition.h"
 #include "Dispatch.h"
 #include "Exceptions.h"
+#include "ExtCtrls.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -546,6 +547,7 @@ TDBNavigator::TDBNavigator(TComponent* owner)
     auto* b = new QToolButton(panel);
     b->setIcon(ButtonIcon(i));
     b->setFocusPolicy(Qt::TabFocus);
+    FrameWhileFocused(b);
     b->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     layout->addWidget(b, 1);
     const auto button = static_cast<TNavigateBtn>(1 << i);

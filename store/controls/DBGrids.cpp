@@ -304,6 +304,14 @@ QTableView* TDBGrid::View() const { return FView; }
 
 int TDBGrid::ColorRole() const { return QPalette::Base; }
 
+QPoint TDBGrid::KeyboardMenuPoint() const {
+  const int row = FModel->CurrentRow();
+  if (row < 0 || row >= FModel->rowCount() || FModel->columnCount() == 0) return TWinControl::KeyboardMenuPoint();
+  const QRect cell = FView->visualRect(FModel->index(row, 0));
+  if (!cell.isValid() || !FView->viewport()->rect().intersects(cell)) return TWinControl::KeyboardMenuPoint();
+  return FView->viewport()->mapTo(FView, QPoint(cell.left() + cell.width() / 4, cell.bottom()));
+}
+
 void TDBGrid::SetColumns(TDBGridColumns* columns) {
   if (!columns || columns == FColumns.get()) return;
   FColumns->Clear();

@@ -170,6 +170,7 @@ class TDBGrid : public TWinControl {
   Q_PROPERTY(DBGrids::TDBGridOptions Options READ Options WRITE SetOptions)
   Q_PROPERTY(bool ParentColor READ ParentColor WRITE SetParentColor)
   Q_PROPERTY(bool ParentFont READ ParentFont WRITE SetParentFont)
+  Q_PROPERTY(TPopupMenu* PopupMenu READ PopupMenu WRITE SetPopupMenu)
   Q_PROPERTY(bool ReadOnly READ ReadOnly WRITE SetReadOnly)
   Q_PROPERTY(TNotifyEvent OnCellClick READ OnCellClick WRITE SetOnCellClick)
 public:
@@ -201,6 +202,8 @@ protected:
   int ColorRole() const override;
   bool DefaultParentColor() const override { return false; }
   void ApplyFont() override;
+  // A menu opened from the keyboard appears at the current row.
+  QPoint KeyboardMenuPoint() const override;
 
 private:
   friend class TGridView;

@@ -249,13 +249,29 @@ TSqlDatabase& TADOConnection::Database() const {
   return *FDatabase;
 }
 
+namespace {
+
+QString& StartNotebook() {
+  static QString path;
+  return path;
+}
+
+}  // namespace
+
+void SetStartNotebook(const QString& path) {
+  StartNotebook() = path.isEmpty() ? QString() : QDir::cleanPath(QDir::current().absoluteFilePath(path));
+}
+
 QString TADOConnection::FileName() const {
   const auto items = ParseConnectionString(FConnectionString);
   auto it = items.find(QStringLiteral("data source"));
   QString path = it == items.end() ? QString() : it->second;
   path.replace(QLatin1Char('\\'), QLatin1Char('/'));
   if (path.isEmpty()) return QString();
-  return QDir::cleanPath(QDir::current().absoluteFilePath(path));
+  QString file = QDir::cleanPath(QDir::current().absoluteFilePath(path));
+  if (!StartNotebook().isEmpty() && file == QDir::current().absoluteFilePath(QStringLiteral("db.mdb")))
+    return StartNotebook();
+  return file;
 }
 
 void TADOConnection::RegisterDataSet(TCustomADODataSet* dataSet) {

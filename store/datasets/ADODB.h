@@ -47,6 +47,13 @@ using enum Ado::TCursorType;
 // case, values with their enclosing double quotes removed.
 std::map<QString, QString> ParseConnectionString(const QString& text);
 
+// The notebook a start of the program names on its command line. While one
+// is set, a connection whose Data Source is the working directory's db.mdb
+// opens that file instead; the connection string stays as the definition
+// gives it, so a language switch finds it unchanged and leaves the
+// connection open. An empty path sets it back to db.mdb.
+void SetStartNotebook(const QString& path);
+
 class TCustomADODataSet;
 class TNotebookUse;
 class TSearchCopies;

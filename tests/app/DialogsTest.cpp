@@ -108,25 +108,35 @@ TEST_F(Dialogs, EveryButtonOfTheMainWindowIsNamed) {
 
 // --- New entry ------------------------------------------------------------------------
 
-TEST_F(Dialogs, NewEntryAsksBeforeItChecksAndStoresSeveralInARow) {
+// Save says what is missing before it asks anything: only an entry that can
+// be stored is asked about. Several are stored one after another.
+TEST_F(Dialogs, NewEntryChecksBeforeItAsksAndStoresSeveralInARow) {
+  Open<TNoviUnos>(&TForm1::Noviunos1Click, [](TNoviUnos& d) {
+    EXPECT_FALSE(d.Button1->Enabled()) << "Save waits for a category: the main window shows none";
+    d.Edit1->SetText(QStringLiteral("Bez kategorije"));
+    EXPECT_FALSE(d.Button1->Enabled()) << "a title alone does not enable Save";
+    d.Close();
+  });
   Choose(Form1->DBLookupComboBox1, QStringLiteral("Recepti"));
   Choose(Form1->DBLookupComboBox2, QStringLiteral("Recepti"));
   Form1->naslov->Last();
   Open<TNoviUnos>(&TForm1::Noviunos1Click, [this](TNoviUnos& d) {
     EXPECT_EQ(NoviUnos, &d) << "the dialog is reachable while it is open";
-    EXPECT_FALSE(d.Button1->Enabled()) << "Save waits for a category";
-    d.Edit1->SetText(QStringLiteral("Bez kategorije"));
-    EXPECT_FALSE(d.Button1->Enabled()) << "a title alone does not enable Save";
-    Choose(d.DBLookupComboBox1, QStringLiteral("Recepti"));
-    ASSERT_TRUE(d.Button1->Enabled());
+    ASSERT_TRUE(d.Button1->Enabled()) << "the category the main window shows is chosen";
 
-    // Yes with an empty title: the question comes first, then message 13.
-    d.Edit1->Clear();
-    host.Answer(mrYes);
+    // An empty title is said at once, and nothing is asked.
     d.Button1Click(nullptr);
-    EXPECT_EQ(Texts(ShownBox::Message), std::vector<QString>{QStringLiteral("Unijeti novi zapis?")});
+    EXPECT_EQ(Texts(ShownBox::Message), std::vector<QString>{});
     EXPECT_EQ(Texts(ShownBox::Notice),
               std::vector<QString>{QStringLiteral("Morate odabrati kategoriju i unijeti naslov!")});
+    // A complete entry is asked about, and No stores nothing.
+    host.Clear();
+    d.Edit1->SetText(QStringLiteral("Bez odgovora"));
+    host.Answer(mrNo);
+    d.Button1Click(nullptr);
+    EXPECT_EQ(Texts(ShownBox::Message), std::vector<QString>{QStringLiteral("Unijeti novi zapis?")});
+    EXPECT_EQ(Texts(ShownBox::Notice), std::vector<QString>{});
+    EXPECT_EQ(d.Edit1->Text(), QStringLiteral("Bez odgovora")) << "No keeps what was typed";
 
     for (const char* title : {"Pita", "Gibanica"}) {
       host.Clear();
@@ -156,11 +166,78 @@ TEST_F(Dialogs, NewEntryAsksBeforeItChecksAndStoresSeveralInARow) {
   EXPECT_EQ(Stored(QStringLiteral("Entered"), QStringLiteral("Gibanica")).toString(), Today().toString(Qt::ISODate))
       << "today, without a time of day";
   EXPECT_EQ(Stored(QStringLiteral("Cat_id"), QStringLiteral("Gibanica")).toInt(), 1);
-  EXPECT_EQ(Count("SELECT count(*) FROM notes WHERE Title = 'Bez kategorije'"), 0);
+  EXPECT_EQ(Count("SELECT count(*) FROM notes WHERE Title IN ('Bez kategorije', 'Bez odgovora')"), 0);
   // Both lists of the main window were run again and stay on the entry they were on.
   EXPECT_TRUE(Titles(Form1->naslov).contains(QStringLiteral("Gibanica")));
   EXPECT_TRUE(Titles(Form1->ADOQuery1).contains(QStringLiteral("Pita")));
   EXPECT_EQ(Form1->DBEdit3->Text(), QStringLiteral("Sarma"));
+}
+
+// The dialog opens with the category of the page the main window shows
+// already chosen, and stores into it; with none shown, none is chosen.
+TEST_F(Dialogs, NewEntryOpensWithTheCategoryTheMainWindowShows) {
+  const struct {
+    const char* search;      // the search page's category, "" for none
+    const char* favourites;  // the favourites page's
+    bool favouritesShown;
+    const char* chosen;  // in the dialog
+    int categoryId;      // the stored entry's
+  } rows[] = {
+      {"Posao", "", false, "Posao", 2}, {"Posao", "Recepti", true, "Recepti", 1},
+      {"", "Posao", true, "Posao", 2},  {"", "Recepti", false, "", 0},
+      {"Recepti", "", true, "", 0},
+  };
+  int stored = 0;
+  for (const auto& r : rows) {
+    const std::string trace = std::string(r.search) + "|" + r.favourites + (r.favouritesShown ? " favourites" : "");
+    SCOPED_TRACE(trace);
+    Restart();
+    if (*r.search) Choose(Form1->DBLookupComboBox1, QString::fromUtf8(r.search));
+    if (*r.favourites) Choose(Form1->DBLookupComboBox2, QString::fromUtf8(r.favourites));
+    Form1->PageControl1->SetActivePage(r.favouritesShown ? Form1->TabSheet2 : Form1->TabSheet1);
+    const QString title = QStringLiteral("Novi %1").arg(++stored);
+    Open<TNoviUnos>(&TForm1::Noviunos1Click, [&](TNoviUnos& d) {
+      EXPECT_EQ(d.DBLookupComboBox1->Text(), QString::fromUtf8(r.chosen));
+      EXPECT_EQ(d.Button1->Enabled(), *r.chosen != 0);
+      d.Edit1->SetText(title);
+      host.Answer(mrYes);
+      d.Button1Click(nullptr);
+      d.Close();
+    });
+    EXPECT_EQ(Stored(QStringLiteral("Cat_id"), title).toInt(), r.categoryId);
+  }
+}
+
+// Without a notebook there is nowhere to store an entry: the dialog does
+// not open, and a notice says why, in the interface's language.
+class DialogsWithoutNotebook : public Dialogs {
+protected:
+  void Prepare() override {}
+};
+
+TEST_F(DialogsWithoutNotebook, NewEntryDoesNotOpenAndSaysWhy) {
+  Form1->FormActivate(Form1);  // the offer of a notebook, answered No
+  ASSERT_FALSE(Form1->ADOConnection1->Connected());
+  for (const int language : {kSerbian, kEnglish}) {
+    SCOPED_TRACE(language);
+    host.Clear();
+    Form1->Edit2->SetText(QString::number(language));
+    Form1->FormActivate(Form1);
+    AsUser([] { Form1->Noviunos1Click(nullptr); });
+    EXPECT_TRUE(host.ShownOf(ShownBox::Modal).empty()) << "the dialog does not open";
+    const auto notices = host.ShownOf(ShownBox::Notice);
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0].text, NoteText(TNote::NoNotebookForEntry, language)
+                                   .arg(QDir::toNativeSeparators(QDir(folder.path()).filePath("db.mdb"))));
+    EXPECT_TRUE(host.Errors().empty()) << (host.Errors().empty() ? "" : host.Errors()[0].toStdString());
+  }
+  // A notebook that is there but was not opened (its passphrase not given) is said to be not open.
+  MakeNotebook({});
+  host.Clear();
+  AsUser([] { Form1->Noviunos1Click(nullptr); });
+  ASSERT_EQ(host.ShownOf(ShownBox::Notice).size(), 1u);
+  EXPECT_TRUE(host.ShownOf(ShownBox::Notice)[0].text.startsWith(QStringLiteral("The notebook")));
+  EXPECT_TRUE(host.ShownOf(ShownBox::Notice)[0].text.contains(QStringLiteral("is not open")));
 }
 
 TEST_F(Dialogs, NewEntryLeavesListsNeverFilledClosed) {
@@ -590,6 +667,7 @@ TEST_F(Dialogs, MessagesFollowTheMainWindowNotTheDialog) {
     auto& d = dynamic_cast<TNoviUnos&>(form);  // not activated: its own table is still Serbian
     EXPECT_EQ(d.Button1->Caption(), QStringLiteral("Sačuvaj"));
     Choose(d.DBLookupComboBox1, QStringLiteral("Posao"));
+    d.Edit1->SetText(QStringLiteral("Plan"));
     d.Button1Click(nullptr);
     d.Close();
   });

@@ -76,16 +76,16 @@ TEST_F(MainWindow, MenuTable) {
     bool command;  // runs something when chosen
   };
   const Row rows[] = {
-      {"File1", nullptr, "Program", 0, false},
-      {"JezikLanguage1", "File1", "Jezik / Language", 112, true},
+      {"File1", nullptr, "&Program", 0, false},
+      {"JezikLanguage1", "File1", "&Jezik / Language", 112, true},
       {"N2", "File1", "-", 0, false},
-      {"Exit1", "File1", "Izlaz", 0, true},
-      {"Unos1", nullptr, "Zapisi", 0, false},
-      {"Noviunos1", "Unos1", "Novi unos", 116, true},
+      {"Exit1", "File1", "&Izlaz", 0, true},
+      {"Unos1", nullptr, "&Zapisi", 0, false},
+      {"Noviunos1", "Unos1", "&Novi unos", 116, true},
       {"N1", "Unos1", "-", 0, false},
-      {"Novakategorija1", "Unos1", "Kategorije", 120, true},
-      {"Oprogramu1", nullptr, "Info", 0, false},
-      {"Oprogramu2", "Oprogramu1", "O programu...", 0, true},
+      {"Novakategorija1", "Unos1", "&Kategorije", 120, true},
+      {"Oprogramu1", nullptr, "&Info", 0, false},
+      {"Oprogramu2", "Oprogramu1", "&O programu...", 0, true},
   };
   TMenuItem* root = Form1->MainMenu1->Items();
   ASSERT_EQ(root->Count(), 3);

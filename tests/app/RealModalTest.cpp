@@ -14,9 +14,12 @@
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QListView>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTimer>
+#include <QToolButton>
 
 #include <utility>
 
@@ -80,6 +83,24 @@ protected:
       Form1->Window()->activateWindow();
       Process();
     }
+  }
+
+  // Picks the category `name` with the keys in the closed chooser: the
+  // offscreen screen leaves a closed drop-down list the active window.
+  static void PickByKeys(TDBLookupComboBox* chooser, const QString& name) {
+    TDataSet* categories = chooser->ListSource()->DataSet();
+    TField* field = categories->FieldByName(chooser->KeyField());
+    for (int i = 0; i < categories->RecordCount(); ++i)
+      if (field->AsStringAt(i) == name) {
+        AsUser([chooser, i] { chooser->SelectItem(i); });
+        return;
+      }
+    ADD_FAILURE() << "no category " << name.toStdString();
+  }
+  // The drop-down menu of the main menu's item `name`.
+  static QMenu* MenuOf(const char* name) {
+    auto* item = qobject_cast<TMenuItem*>(Form1->FindComponent(QString::fromLatin1(name)));
+    return item ? item->SubMenu() : nullptr;
   }
 
   IModalHost* scripted = nullptr;
@@ -230,6 +251,287 @@ TEST_F(RealModal, TheArrowKeysWalkTheListAndTheMenuKeyOpensThePanesMenu) {
     popup->close();
     Process();
   }
+}
+
+// Tab walks the search page as it reads, every button included: the
+// chooser, the search field and its button, the list's buttons and
+// navigator, the list, the pane, and round by the pages' tabs; the flat
+// buttons show clearly that they have the focus.
+TEST_F(RealModal, TabReachesEveryButtonInReadingOrder) {
+  ActivateMainWindow();
+  PickByKeys(Form1->DBLookupComboBox1, QStringLiteral("Recepti"));
+  Form1->Edit1->SetText(QStringLiteral("a"));  // Search is enabled by a text
+  ActivateMainWindow();
+  QWidget* navigator[4];
+  int i = 0;
+  for (const TNavigateBtn move : {nbFirst, nbPrior, nbNext, nbLast}) navigator[i++] = Form1->DBNavigator1->Button(move);
+  const std::vector<std::pair<QWidget*, const char*>> order = {
+      {Form1->DBLookupComboBox1->Widget(), "chooser"},
+      {Form1->Edit1->Widget(), "search field"},
+      {Form1->Button1->Widget(), "Search"},
+      {Form1->SpeedButton1->Widget(), "Favourite"},
+      {Form1->SpeedButton2->Widget(), "Delete"},
+      {Form1->SpeedButton4->Widget(), "Rename"},
+      {navigator[0], "first"},
+      {navigator[1], "prior"},
+      {navigator[2], "next"},
+      {navigator[3], "last"},
+      {Form1->DBGrid1->Widget(), "list"},
+      {Form1->DBMemo1->Widget(), "pane"},
+      {Form1->PageControl1->Widget()->findChild<QTabBar*>(), "tabs"},
+      {Form1->DBLookupComboBox1->Widget(), "chooser again"},
+  };
+  // The navigator's first and prior are disabled on the first entry, and Tab passes them by.
+  Form1->naslov->First();
+  Process();
+  order[0].first->setFocus();
+  Process();
+  ASSERT_EQ(QApplication::focusWidget(), order[0].first);
+  for (size_t k = 1; k < order.size(); ++k) {
+    if (!order[k].first->isEnabled()) continue;
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    Process();
+    EXPECT_EQ(QApplication::focusWidget(), order[k].first)
+        << "Tab after " << order[k - 1].second << " goes to " << order[k].second;
+    if (QApplication::focusWidget() != order[k].first) order[k].first->setFocus();
+    // A flat button that has the focus shows itself as a whole button, or Tab would seem to go nowhere.
+    if (auto* button = qobject_cast<QToolButton*>(order[k].first)) {
+      EXPECT_FALSE(button->autoRaise()) << order[k].second << " shows the focus";
+    }
+  }
+  for (const auto& [widget, name] : order)
+    if (auto* button = qobject_cast<QToolButton*>(widget)) {
+      EXPECT_TRUE(button->autoRaise()) << name << " is flat again without the focus";
+    }
+  EXPECT_FALSE(navigator[0]->isEnabled()) << "on the first entry";
+  // Reached with Tab, Space presses the button.
+  Form1->SpeedButton4->Widget()->setFocus();
+  {
+    ModalDriver driver({ModalDriver::Ready([](QWidget* box) {
+                          auto* field = box->findChild<QLineEdit*>();
+                          ASSERT_NE(field, nullptr);
+                          QTest::keyClicks(field, QStringLiteral("Pljeskavica"));
+                        }),
+                        ModalDriver::Key(Qt::Key_Return)});
+    QTest::keyClick(Form1->SpeedButton4->Widget(), Qt::Key_Space);
+  }
+  EXPECT_EQ(Stored("Body", QStringLiteral("Pljeskavica")).toString(), QStringLiteral("Meso, luk i lepinja."));
+}
+
+// In a list, Delete asks to delete the current entry (Enter answers No) and
+// F2 renames it; on the favourites list Delete takes the entry off the
+// favourites. The keys act in the lists only: in the search field Delete
+// deletes a character.
+TEST_F(RealModal, DeleteAndF2ActOnTheListsEntry) {
+  PickByKeys(Form1->DBLookupComboBox1, QStringLiteral("Recepti"));
+  ActivateMainWindow();
+  QWidget* list = Form1->DBGrid1->Widget();
+  list->setFocus();
+  Process();
+  const QString first = Form1->DBEdit3->Text();
+  QString asked;
+  QMessageBox::StandardButton enterPresses = QMessageBox::NoButton;
+  {
+    ModalDriver driver({ModalDriver::Ready([&](QWidget* modal) {
+                          auto* box = qobject_cast<QMessageBox*>(modal);
+                          ASSERT_NE(box, nullptr);
+                          asked = box->text();
+                          enterPresses = box->standardButton(box->defaultButton());
+                        }),
+                        ModalDriver::Key(Qt::Key_Return)});
+    QTest::keyClick(list, Qt::Key_Delete);
+  }
+  Process();
+  EXPECT_EQ(asked, QStringLiteral("Izbrisati zapis?"));
+  EXPECT_EQ(enterPresses, QMessageBox::No);
+  EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM notes")), 3) << "Enter answered No";
+  ExpectMainWindowActive("after No");
+
+  // The second entry goes; the first, a favourite, stays for the favourites page.
+  QTest::keyClick(list, Qt::Key_Down);
+  Process();
+  const QString second = Form1->DBEdit3->Text();
+  ASSERT_NE(second, first);
+  {
+    ModalDriver driver({ModalDriver::Click(QMessageBox::Yes)});
+    QTest::keyClick(list, Qt::Key_Delete);
+  }
+  Process();
+  EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM notes WHERE Title = '%1'").arg(second)), 0);
+  EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM notes")), 2);
+
+  Form1->DBGrid1->Widget()->setFocus();
+  Process();
+  const QString renamed = Form1->DBEdit3->Text();
+  {
+    ModalDriver driver({ModalDriver::Ready([](QWidget* box) {
+                          auto* field = box->findChild<QLineEdit*>();
+                          ASSERT_NE(field, nullptr);
+                          QTest::keyClicks(field, QStringLiteral("Punjene paprike"));
+                        }),
+                        ModalDriver::Key(Qt::Key_Return)});
+    QTest::keyClick(list, Qt::Key_F2);
+  }
+  Process();
+  EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM notes WHERE Title = '%1'").arg(renamed)), 0);
+  EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM notes WHERE Title = 'Punjene paprike'")), 1);
+
+  // In the search field Delete is a key of the field.
+  Form1->Edit1->SetText(QStringLiteral("ab"));
+  auto* field = qobject_cast<QLineEdit*>(Form1->Edit1->Widget());
+  field->setFocus();
+  field->setCursorPosition(0);
+  QTest::keyClick(field, Qt::Key_Delete);
+  EXPECT_EQ(Form1->Edit1->Text(), QStringLiteral("b"));
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+
+  // The favourites list: Delete takes its entry off the favourites, No by default.
+  Form1->PageControl1->SetActivePage(Form1->TabSheet2);
+  PickByKeys(Form1->DBLookupComboBox2, QStringLiteral("Recepti"));
+  ActivateMainWindow();
+  QWidget* favourites = Form1->DBGrid2->Widget();
+  favourites->setFocus();
+  Process();
+  ASSERT_EQ(Form1->ADOQuery1->RecordCount(), 1);
+  asked.clear();
+  {
+    ModalDriver driver({ModalDriver::Ready([&](QWidget* modal) {
+                          auto* box = qobject_cast<QMessageBox*>(modal);
+                          ASSERT_NE(box, nullptr);
+                          asked = box->text();
+                          enterPresses = box->standardButton(box->defaultButton());
+                        }),
+                        ModalDriver::Click(QMessageBox::Yes)});
+    QTest::keyClick(favourites, Qt::Key_Delete);
+  }
+  Process();
+  EXPECT_EQ(asked, QStringLiteral("Izbrisati iz favorita?"));
+  EXPECT_EQ(enterPresses, QMessageBox::No);
+  EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM notes WHERE Favorite = 1 AND Cat_id = 1")), 0);
+  EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM notes")), 2) << "the entry itself stays";
+}
+
+// Shift+F10 and the Menu key open a context menu wherever the focus is: the
+// lists' menus hold their commands with the keys, the favourites pane's
+// copies, and the search field offers its own.
+TEST_F(RealModal, TheMenuKeysOpenAContextMenuWhereverTheFocusIs) {
+  PickByKeys(Form1->DBLookupComboBox1, QStringLiteral("Recepti"));
+  PickByKeys(Form1->DBLookupComboBox2, QStringLiteral("Recepti"));
+  ActivateMainWindow();
+  const struct {
+    const char* where;
+    TTabSheet* page;
+    std::function<QWidget*()> widget;
+    std::function<QMenu*()> menu;  // null: any menu of the widget's own
+  } rows[] = {
+      {"search list", Form1->TabSheet1, [] { return Form1->DBGrid1->Widget(); },
+       [] { return Form1->PopupMenu2->Items()->SubMenu(); }},
+      {"pane", Form1->TabSheet1, [] { return Form1->DBMemo1->Widget(); },
+       [] { return Form1->PopupMenu1->Items()->SubMenu(); }},
+      {"search field", Form1->TabSheet1, [] { return Form1->Edit1->Widget(); }, nullptr},
+      {"favourites list", Form1->TabSheet2, [] { return Form1->DBGrid2->Widget(); },
+       [] { return Form1->PopupMenu3->Items()->SubMenu(); }},
+      {"favourites pane", Form1->TabSheet2, [] { return Form1->DBMemo2->Widget(); },
+       [] { return Form1->PopupMenu4->Items()->SubMenu(); }},
+  };
+  for (const auto& r : rows) {
+    Form1->PageControl1->SetActivePage(r.page);
+    for (const auto& [key, modifiers] :
+         {std::pair{Qt::Key_F10, Qt::ShiftModifier}, std::pair{Qt::Key_Menu, Qt::NoModifier}}) {
+      if (!r.menu && key == Qt::Key_Menu) continue;  // the desktop's own request, which the offscreen screen lacks
+      QWidget* w = r.widget();
+      w->setFocus();
+      Process();
+      QTest::keyClick(w, key, modifiers);
+      Process();
+      auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      ASSERT_NE(popup, nullptr) << r.where << ": no menu on key " << key;
+      if (r.menu) {
+        EXPECT_EQ(popup, r.menu()) << r.where;
+      }
+      popup->close();
+      Process();
+    }
+  }
+  // The search list's menu names the keys of its commands.
+  QStringList shortcuts;
+  for (QAction* a : Form1->PopupMenu2->Items()->SubMenu()->actions())
+    if (!a->shortcut().isEmpty()) shortcuts << a->shortcut().toString();
+  EXPECT_EQ(shortcuts, (QStringList{QStringLiteral("Del"), QStringLiteral("F2")}));
+}
+
+// F10 opens the menu bar with its first command highlighted; Alt and an
+// item's marked letter open that menu, in the interface's language.
+TEST_F(RealModal, F10AndAltLettersOpenTheMenus) {
+  ActivateMainWindow();
+  QWidget* window = Form1->Window();
+  Form1->DBLookupComboBox1->Widget()->setFocus();
+  QTest::keyClick(window, Qt::Key_F10);
+  Process();
+  auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  ASSERT_NE(popup, nullptr) << "F10 opens the menu bar";
+  EXPECT_EQ(popup, MenuOf("File1"));
+  ASSERT_NE(popup->activeAction(), nullptr);
+  EXPECT_EQ(popup->activeAction()->text(), QStringLiteral("&Jezik / Language"));
+  popup->close();
+  Process();
+  for (const auto& [language, letter, menu] : {std::tuple{"1", Qt::Key_Z, "Unos1"}, std::tuple{"2", Qt::Key_E, "Unos1"},
+                                               std::tuple{"2", Qt::Key_I, "Oprogramu1"}}) {
+    Form1->Edit2->SetText(QString::fromLatin1(language));
+    Form1->FormActivate(Form1);
+    ActivateMainWindow();
+    QTest::keyClick(window, letter, Qt::AltModifier);
+    Process();
+    QWidget* opened = QApplication::activePopupWidget();
+    EXPECT_EQ(opened, MenuOf(menu)) << "language " << language << ", Alt+" << letter;
+    if (opened) opened->close();
+    Process();
+  }
+}
+
+// The new-entry dialog opens on the category the main window shows, with
+// the focus in the title; a refused Save and a stored entry both bring the
+// focus back to the title, so the next one is typed at once.
+TEST_F(RealModal, NewEntryBeginsAndGoesOnAtTheTitle) {
+  PickByKeys(Form1->DBLookupComboBox1, QStringLiteral("Posao"));
+  ActivateMainWindow();
+  QWidget* title = nullptr;
+  std::vector<QWidget*> focus;  // at the opening, after the refusal, after the store
+  QStringList notices;
+  // Waits until the dialog itself is the active modal window again.
+  const auto inDialog = [&](std::function<void()> act) -> ModalDriver::Step {
+    return [&focus, act](QWidget* modal) {
+      if (!modal || qobject_cast<QMessageBox*>(modal)) return false;
+      if (QApplication::activeWindow() != modal) {
+        modal->activateWindow();
+        return false;
+      }
+      focus.push_back(QApplication::focusWidget());
+      if (act) act();
+      return true;
+    };
+  };
+  const auto notice = [&notices](QWidget* modal) {
+    auto* box = qobject_cast<QMessageBox*>(modal);
+    if (!box || QApplication::activeWindow() != box) return false;
+    notices << box->text();
+    QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+    return true;
+  };
+  {
+    ModalDriver driver({inDialog([&title] { title = NoviUnos->Edit1->Widget(); }),
+                        ClickButton([] { return NoviUnos->Button1; }), notice,
+                        inDialog([] { QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Plan")); }),
+                        ClickButton([] { return NoviUnos->Button1; }), ModalDriver::Click(QMessageBox::Yes), notice,
+                        inDialog(nullptr), ClickButton([] { return NoviUnos->Button2; })});
+    Command(&TForm1::Noviunos1Click);
+  }
+  ASSERT_NE(title, nullptr);
+  EXPECT_EQ(focus, (std::vector<QWidget*>{title, title, title}));
+  EXPECT_EQ(notices, (QStringList{QStringLiteral("Morate odabrati kategoriju i unijeti naslov!"),
+                                  QStringLiteral("Uspiješno ste unijeli novi zapis")}));
+  EXPECT_EQ(Stored("Cat_id", QStringLiteral("Plan")).toInt(), 2) << "stored in Posao, the category shown";
+  EXPECT_EQ(NoviUnos, nullptr);
 }
 
 class RealModalWithoutNotebook : public RealModal {
