@@ -131,13 +131,8 @@ namespace {
 
 // The engine's result code a notebook's failure carries; 0 for any other error.
 int EngineCode(const std::exception_ptr& error) {
-  try {
-    if (error) std::rethrow_exception(error);
-  } catch (const EDatabaseError& e) {
-    return e.Code();
-  } catch (...) {
-  }
-  return 0;
+  const auto failure = DatabaseErrorOf(error);
+  return failure ? failure->Code() : 0;
 }
 
 }  // namespace

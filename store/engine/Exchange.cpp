@@ -80,12 +80,28 @@ TExchangeNotebook ReadNotebook(const QString& path, const TNotebookKey& password
   return notebook;
 }
 
+namespace {
+
+QVariant OrNull(const std::optional<QString>& text) { return text ? QVariant(*text) : QVariant(); }
+
+// Writes one entry of an export through `add`, the import's statement that adds an entry, under the category `key`.
+void AddEntry(TSqlStatement& add, const TExchangeEntry& e, qint64 key) {
+  add.Bind(1, OrNull(e.title));
+  add.Bind(2, OrNull(e.body));
+  add.Bind(3, e.entered ? QVariant(FormatStoredDateTime(*e.entered)) : QVariant());
+  add.Bind(4, key);
+  add.Bind(5, e.favorite ? 1 : 0);
+  add.Step();
+  add.Reset();
+}
+
+}  // namespace
+
 void ImportNotebook(const TExchangeNotebook& notebook, const QString& path, const TNotebookKey& password) {
   CreateNotebook(path, password, [&](TSqlDatabase& db) {
     TSqlStatement addCategory = db.Prepare(QStringLiteral("INSERT INTO kategorije (Category) VALUES (?)"));
     TSqlStatement addEntry =
         db.Prepare(QStringLiteral("INSERT INTO notes (Title, Body, Entered, Cat_id, Favorite) VALUES (?, ?, ?, ?, ?)"));
-    const auto orNull = [](const std::optional<QString>& text) { return text ? QVariant(*text) : QVariant(); };
     // A fault the engine finds names the category or entry, as a fault found in the export does.
     for (std::size_t i = 0; i < notebook.size(); ++i) {
       const TExchangeCategory& category = notebook[i];
@@ -94,7 +110,7 @@ void ImportNotebook(const TExchangeNotebook& notebook, const QString& path, cons
             QStringLiteral("%1: %2").arg(ExportPlace(int(i) + 1, category.name, entry), error.Message()));
       };
       try {
-        addCategory.Bind(1, orNull(category.name));
+        addCategory.Bind(1, OrNull(category.name));
         addCategory.Step();
         addCategory.Reset();
       } catch (const EDatabaseError& error) {
@@ -104,13 +120,7 @@ void ImportNotebook(const TExchangeNotebook& notebook, const QString& path, cons
       for (std::size_t j = 0; j < category.entries.size(); ++j) {
         const TExchangeEntry& e = category.entries[j];
         try {
-          addEntry.Bind(1, orNull(e.title));
-          addEntry.Bind(2, orNull(e.body));
-          addEntry.Bind(3, e.entered ? QVariant(FormatStoredDateTime(*e.entered)) : QVariant());
-          addEntry.Bind(4, key);
-          addEntry.Bind(5, e.favorite ? 1 : 0);
-          addEntry.Step();
-          addEntry.Reset();
+          AddEntry(addEntry, e, key);
         } catch (const EDatabaseError& error) {
           throw failed(error, int(j) + 1);
         }
@@ -130,7 +140,6 @@ TNotebookCounts ImportJsonExport(const QByteArray& json, const QString& path, co
     TSqlStatement addCategory = db.Prepare(QStringLiteral("INSERT INTO kategorije (Category) VALUES (?)"));
     TSqlStatement addEntry =
         db.Prepare(QStringLiteral("INSERT INTO notes (Title, Body, Entered, Cat_id, Favorite) VALUES (?, ?, ?, ?, ?)"));
-    const auto orNull = [](const std::optional<QString>& text) { return text ? QVariant(*text) : QVariant(); };
     std::optional<QString> name;
     qint64 key = 0;
     // A fault the engine finds names the category or entry, as a fault found in the export does.
@@ -142,7 +151,7 @@ TNotebookCounts ImportJsonExport(const QByteArray& json, const QString& path, co
         [&](int number, const std::optional<QString>& categoryName) {
           name = categoryName;
           try {
-            addCategory.Bind(1, orNull(name));
+            addCategory.Bind(1, OrNull(name));
             addCategory.Step();
             addCategory.Reset();
           } catch (const EDatabaseError& error) {
@@ -153,13 +162,7 @@ TNotebookCounts ImportJsonExport(const QByteArray& json, const QString& path, co
         },
         [&](TExchangeEntry&& e, int category, int number) {
           try {
-            addEntry.Bind(1, orNull(e.title));
-            addEntry.Bind(2, orNull(e.body));
-            addEntry.Bind(3, e.entered ? QVariant(FormatStoredDateTime(*e.entered)) : QVariant());
-            addEntry.Bind(4, key);
-            addEntry.Bind(5, e.favorite ? 1 : 0);
-            addEntry.Step();
-            addEntry.Reset();
+            AddEntry(addEntry, e, key);
           } catch (const EDatabaseError& error) {
             throw failed(error, category, number);
           }

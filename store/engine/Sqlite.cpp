@@ -218,24 +218,24 @@ TDbFailure FailureOfCode(int code) {
   }
 }
 
-TDbFailure FailureOf(const std::exception_ptr& error) {
+std::optional<EDatabaseError> DatabaseErrorOf(const std::exception_ptr& error) {
   try {
     if (error) std::rethrow_exception(error);
   } catch (const EDatabaseError& e) {
-    return e.Kind();
+    return e;
   } catch (...) {
   }
-  return TDbFailure::Other;
+  return std::nullopt;
+}
+
+TDbFailure FailureOf(const std::exception_ptr& error) {
+  const auto failure = DatabaseErrorOf(error);
+  return failure ? failure->Kind() : TDbFailure::Other;
 }
 
 bool FailedWhileReading(const std::exception_ptr& error) {
-  try {
-    if (error) std::rethrow_exception(error);
-  } catch (const EDatabaseError& e) {
-    return e.WhileReading();
-  } catch (...) {
-  }
-  return false;
+  const auto failure = DatabaseErrorOf(error);
+  return failure && failure->WhileReading();
 }
 
 EDatabaseError TSqlDatabase::Failure(const QString& engineText) const {

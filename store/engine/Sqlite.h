@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class TNotebookConnectionMark;
 struct sqlite3;
@@ -64,6 +65,8 @@ TDbFailure FailureOfCode(int code);
 TDbFailure FailureOf(const std::exception_ptr& error);
 // Whether `error` is a notebook's failure met reading it.
 bool FailedWhileReading(const std::exception_ptr& error);
+// The notebook's failure `error` holds, if it holds one.
+std::optional<EDatabaseError> DatabaseErrorOf(const std::exception_ptr& error);
 
 class TSqlStatement;
 
