@@ -3,12 +3,14 @@
 #include "Definition.h"
 #include "Dialogs.h"
 #include "Dispatch.h"
+#include "Exchange.h"
 #include "JetSql.h"
 #include "Messages.h"
 #include "Notebook.h"
 
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QPointer>
 #include <QScopeGuard>
 
@@ -101,6 +103,17 @@ TForm1::TForm1(TComponent* owner) : TForm(owner) {
     Application->SetErrorText([language = QPointer<TlgLang>(lgLang1)](const std::exception_ptr& error) {
       return language ? UserErrorText(error, language->ActiveLanguage()) : ExceptionMessage(error);
     });
+  // A save that finds the notebook's file gone is not only told: the notebook the connection still holds can be
+  // saved from here.
+  {
+    const TExceptionHandler shown = SetExceptionHandler(nullptr);
+    SetExceptionHandler([self = QPointer<TForm1>(this), shown](const std::exception_ptr& error) {
+      if (self && FailureOf(error) == TDbFailure::Gone && self->ADOConnection1->Connected())
+        self->OfferToSaveGoneNotebook();
+      else if (shown)
+        shown(error);
+    });
+  }
   for (TDataSource* source : {DataSource2, DataSource3}) {
     const TNotifyEvent update{
         [this, source](TObject*) { source == DataSource2 ? UpdateSearchButtons() : UpdateFavouriteButtons(); },
@@ -254,6 +267,54 @@ bool TForm1::OfferWayToNotebook() {
   }
   HintWhereCategoriesAreMissing();
   return ADOConnection1->Connected();
+}
+
+void TForm1::OfferToSaveGoneNotebook() {
+  const QString path = ADOConnection1->FileName();
+  const QString shownPath = QDir::toNativeSeparators(path);
+  // The connection reads the file it opened whatever now stands at its path; something there is another file.
+  const bool replaced = QFileInfo(path).exists() || QFileInfo(path).isSymLink();
+  const QString told = Note(replaced ? TNote::GoneReplaced : TNote::GoneDeleted).arg(shownPath);
+  if (MessageBox(told + QStringLiteral("\n\n") + Note(TNote::SaveOpenNotebook), Message(msgConfirmCaption),
+                 TMsgButtons::YesNo) != mrYes)
+    return;
+  // The notebook's own path is offered while it is free.
+  QString dest = replaced ? QFileInfo(path).absolutePath() + QLatin1Char('/') : path;
+  for (;;) {
+    if (!SaveFileDialog(Note(TNote::SaveOpenNotebookCaption), dest)) return;
+    dest = QFileInfo(dest).absoluteFilePath();
+    const auto taken = [&dest] { return QFileInfo(dest).exists() || QFileInfo(dest).isSymLink(); };
+    if (taken()) {
+      ShowMessage(Note(TNote::CopyExists).arg(QDir::toNativeSeparators(dest)));
+      continue;
+    }
+    try {
+      const TBusyCursor busy;
+      BackupNotebook(ADOConnection1->Database(), dest, ADOConnection1->Key());
+      break;
+    } catch (const EDatabaseError&) {
+      // Taken meanwhile, or not written at all: the user chooses again, or gives up.
+      if (taken())
+        ShowMessage(Note(TNote::CopyExists).arg(QDir::toNativeSeparators(dest)));
+      else if (Application)
+        Application->HandleException(std::current_exception());
+    }
+  }
+  if (dest != QFileInfo(path).absoluteFilePath()) {
+    ShowMessage(Note(TNote::CopySaved).arg(QDir::toNativeSeparators(dest), shownPath));
+    return;
+  }
+  ReopenNotebook();
+  ShowMessage(Note(TNote::SavedAgain).arg(shownPath));
+}
+
+void TForm1::ReopenNotebook() {
+  ADOConnection1->Close();
+  ADOConnection1->Open();
+  NotebookOpened();
+  CategoriesChanged();
+  for (TADOQuery* list : {naslov, ADOQuery1})
+    if (!list->SQL()->Text().isEmpty()) list->Open();
 }
 
 void TForm1::NotebookOpened() {

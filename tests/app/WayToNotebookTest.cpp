@@ -7,6 +7,8 @@
 #include "Messages.h"
 #include "Passphrase.h"
 
+#include <QComboBox>
+
 namespace {
 
 const QString kPassphrase = QStringLiteral("lozinka");
