@@ -57,6 +57,10 @@ void StoreField(TDataSet* dataSet, const QString& field, const std::function<voi
 
 namespace {
 
+// Whether a list has a current entry to act on: an entry without a title is
+// one too.
+bool HasEntry(const TDataSet* list) { return list->Active() && !list->IsEmpty(); }
+
 QString FavouritesText(const QString& id) {
   return QStringLiteral("select * from notes where Cat_id =") + id + QStringLiteral("  and Favorite=1 order by Title");
 }
@@ -308,13 +312,21 @@ void TForm1::OfferToSaveGoneNotebook() {
   ShowMessage(Note(TNote::SavedAgain).arg(shownPath));
 }
 
+// Each list shows again the entry that was current in it.
 void TForm1::ReopenNotebook() {
+  const QString key = QStringLiteral("NoteID");
+  std::vector<std::pair<TADOQuery*, QString>> current;
+  for (TADOQuery* list : {naslov, ADOQuery1})
+    current.emplace_back(list, HasEntry(list) ? list->FieldByName(key)->AsString() : QString());
   ADOConnection1->Close();
   ADOConnection1->Open();
   NotebookOpened();
   CategoriesChanged();
-  for (TADOQuery* list : {naslov, ADOQuery1})
-    if (!list->SQL()->Text().isEmpty()) list->Open();
+  for (const auto& [list, id] : current) {
+    if (list->SQL()->Text().isEmpty()) continue;
+    list->Open();
+    if (!id.isEmpty()) list->Locate(key, id);
+  }
 }
 
 void TForm1::NotebookOpened() {
@@ -386,14 +398,6 @@ void TForm1::Button1Click(TObject*) {
                        QStringLiteral("%\" or Body like \"%") + text + QStringLiteral("%\") and Cat_id=") +
                        DBEdit1->Text() + QStringLiteral(" order by Title"));
 }
-
-namespace {
-
-// Whether a list has a current entry to act on: an entry without a title is
-// one too.
-bool HasEntry(const TDataSet* list) { return list->Active() && !list->IsEmpty(); }
-
-}  // namespace
 
 // A move the user makes in the list itself keeps the focus there, so the
 // arrow keys walk the list; a pick in the chooser, a navigator button or a

@@ -56,10 +56,10 @@ TEST_F(GoneNotebook, SavedAtItsOwnPathTheWindowGoesOnWithIt) {
   EXPECT_EQ(Titles(Form1->naslov).size(), 2);
   EXPECT_TRUE(host.Errors().empty());
 
-  ToEntry(QStringLiteral("Ćevapi"));
+  ToEntry(QStringLiteral("Sarma s kupusom"));
   host.Answer(mrYes);
   host.AnswerSaveFile(Notebook());
-  Rename(QStringLiteral("Pljeskavica"));
+  Rename(QStringLiteral("Sarma"));
   EXPECT_TRUE(host.Errors().empty());
   const auto asked = host.ShownOf(ShownBox::Message);
   ASSERT_EQ(asked.size(), 1u);
@@ -75,14 +75,15 @@ TEST_F(GoneNotebook, SavedAtItsOwnPathTheWindowGoesOnWithIt) {
   ASSERT_TRUE(QFile::exists(Notebook()));
   EXPECT_EQ(TitlesIn(Notebook()), kSaved) << "everything saved before, and not the change that failed";
 
-  // The window works on the new file: its lists are shown again, and the change made again is stored there.
+  // The window works on the new file: its list is shown again on the entry the user was on, and the change made
+  // again is stored there.
   ASSERT_TRUE(Form1->ADOConnection1->Connected());
   EXPECT_EQ(Titles(Form1->naslov).size(), 2);
+  EXPECT_EQ(Form1->naslov->FieldByName(QStringLiteral("Title"))->AsString(), QStringLiteral("Sarma s kupusom"));
   host.Clear();
-  ToEntry(QStringLiteral("Ćevapi"));
-  Rename(QStringLiteral("Pljeskavica"));
+  Rename(QStringLiteral("Sarma"));
   EXPECT_TRUE(host.Shown().size() == 1 && host.Errors().empty()) << "only the rename's input box";
-  EXPECT_TRUE(TitlesIn(Notebook()).contains(QStringLiteral("Pljeskavica")));
+  EXPECT_TRUE(TitlesIn(Notebook()).contains(QStringLiteral("Sarma")));
 }
 
 // Replaced by another file, in English: the copy goes elsewhere, never over
