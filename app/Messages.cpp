@@ -50,7 +50,7 @@ QString MessageText(int number, int language) {
 
 namespace {
 
-constexpr std::array<TMessage, 33> kNotes{{
+constexpr std::array<TMessage, 40> kNotes{{
     {u"Biće izbrisani kategorija „%1“ i svi njeni zapisi (%2).",
      u"The category \"%1\" and all its entries (%2) will be deleted."},
     {u"Bilježnica %1 ne postoji.\nNapraviti novu, praznu bilježnicu na tom mjestu?",
@@ -70,10 +70,8 @@ constexpr std::array<TMessage, 33> kNotes{{
      u"and try again."},
     {u"Bilježnica se ne može pročitati ili upisati zbog greške diska. Provjerite disk i pokušajte ponovo.",
      u"The notebook cannot be read or written because of a disk error. Check the disk and try again."},
-    {u"Fajl bilježnice je obrisan ili zamijenjen dok je program radio, pa izmjena nije sačuvana. Ono što je ranije "
-     u"sačuvano ostaje u tom fajlu; ponovo pokrenite program.",
-     u"The notebook's file was deleted or replaced while the program was running, so the change was not saved. "
-     u"What was saved before stays in that file; start the program again."},
+    {u"Fajl bilježnice je obrisan ili zamijenjen dok je program radio, pa izmjena nije sačuvana.",
+     u"The notebook's file was deleted or replaced while the program was running, so the change was not saved."},
     {u"Bilježnica je oštećena: program ne može pročitati sve što je u njoj. Vratite je iz rezervne kopije ili "
      u"pokrenite notarium-db check da vidite šta je oštećeno.",
      u"The notebook is damaged: the program cannot read all of it. Restore it from a backup copy, or run "
@@ -118,6 +116,30 @@ constexpr std::array<TMessage, 33> kNotes{{
      u"The notebook %1 does not exist, so there is nowhere to store a new entry."},
     {u"Bilježnica %1 nije otvorena, pa se novi zapis nema gdje sačuvati.",
      u"The notebook %1 is not open, so there is nowhere to store a new entry."},
+    {u"Fajl bilježnice %1 je obrisan dok je program radio, pa izmjena nije sačuvana. Program još drži otvorenu "
+     u"bilježnicu kakva je bila prije izmjene, ali je nijedan fajl više ne sadrži: kad se program zatvori, ona je "
+     u"izgubljena.",
+     u"The notebook's file %1 was deleted while the program was running, so the change was not saved. The program "
+     u"still holds the notebook open as it was before the change, but no file holds it any more: when the program "
+     u"closes, it is lost."},
+    {u"Fajl bilježnice %1 je zamijenjen drugim fajlom dok je program radio, pa izmjena nije sačuvana. Program još "
+     u"drži otvorenu bilježnicu kakva je bila prije izmjene, ali je fajl na tom mjestu sada drugi: kad se program "
+     u"zatvori, otvorena bilježnica je izgubljena.",
+     u"The notebook's file %1 was replaced by another file while the program was running, so the change was not "
+     u"saved. The program still holds the notebook open as it was before the change, but the file at that place is "
+     u"now another one: when the program closes, the open notebook is lost."},
+    {u"Sačuvati otvorenu bilježnicu u fajl koji odaberete?", u"Save the open notebook to a file you choose?"},
+    {u"Sačuvaj otvorenu bilježnicu", u"Save the open notebook"},
+    {u"Fajl %1 već postoji. Kopija bilježnice se nikad ne upisuje preko postojećeg fajla; odaberite drugo ime.",
+     u"The file %1 already exists. A copy of the notebook never writes over an existing file; choose another name."},
+    {u"Otvorena bilježnica je sačuvana u %1.\n\nIzmjene u programu se i dalje ne mogu sačuvati. Da biste radili s "
+     u"kopijom, zatvorite program, stavite kopiju na mjesto %2 (pod tim imenom) i ponovo pokrenite program.",
+     u"The open notebook was saved to %1.\n\nChanges in the program still cannot be saved. To work with the copy, "
+     u"close the program, put the copy in place of %2 (under that name) and start the program again."},
+    {u"Otvorena bilježnica je ponovo sačuvana kao %1 i rad se nastavlja s njom. Izmjenu koja nije sačuvana unesite "
+     u"ponovo.",
+     u"The open notebook was saved again as %1, and work goes on with it. Make the change that was not saved once "
+     u"more."},
 }};
 
 }  // namespace

@@ -63,16 +63,23 @@ enum class TNote {
   PriorEntry,
   NextEntry,
   LastEntry,
-  LockedRead,              // a read, not a save, met the lock of another program
-  EntryUnread,             // what the reading pane says while its entry's text cannot be read
-  NoNotebookHere,          // the choosers, where the user declined to make a notebook
-  NotebookLockedHint,      // ... where the user did not unlock the notebook
-  NoNotebookOpen,          // ... where the notebook did not open for another reason
-  CategoryRenamed,         // %1 the category, above the rename prompt
-  BlankName,               // a category name of blanks only is refused
-  ForeignLink,             // %1 the file
-  NoNotebookForEntry,      // %1 the notebook's file, which is not there
-  ClosedNotebookForEntry,  // %1 the notebook's file, there but not open
+  LockedRead,               // a read, not a save, met the lock of another program
+  EntryUnread,              // what the reading pane says while its entry's text cannot be read
+  NoNotebookHere,           // the choosers, where the user declined to make a notebook
+  NotebookLockedHint,       // ... where the user did not unlock the notebook
+  NoNotebookOpen,           // ... where the notebook did not open for another reason
+  CategoryRenamed,          // %1 the category, above the rename prompt
+  BlankName,                // a category name of blanks only is refused
+  ForeignLink,              // %1 the file
+  NoNotebookForEntry,       // %1 the notebook's file, which is not there
+  ClosedNotebookForEntry,   // %1 the notebook's file, there but not open
+  GoneDeleted,              // %1 the notebook's file, deleted under the running program
+  GoneReplaced,             // %1 the notebook's file, another file in its place
+  SaveOpenNotebook,         // the question after either
+  SaveOpenNotebookCaption,  // the caption of the dialog that chooses the file
+  CopyExists,               // %1 the file chosen
+  CopySaved,                // %1 the copy, %2 the notebook's file
+  SavedAgain,               // %1 the notebook's file, made anew from the open notebook
 };
 // The note in `language`; Serbian for any language but English.
 QString NoteText(TNote note, int language);

@@ -3,6 +3,7 @@
 #include "Definition.h"
 #include "Dialogs.h"
 #include "Dispatch.h"
+#include "Exchange.h"
 #include "JetSql.h"
 #include "Messages.h"
 #include "Notebook.h"
@@ -59,6 +60,10 @@ void StoreField(TDataSet* dataSet, const QString& field, const std::function<voi
 
 namespace {
 
+// Whether a list has a current entry to act on: an entry without a title is
+// one too.
+bool HasEntry(const TDataSet* list) { return list->Active() && !list->IsEmpty(); }
+
 QString FavouritesText(const QString& id) {
   return QStringLiteral("select * from notes where Cat_id =") + id + QStringLiteral("  and Favorite=1 order by Title");
 }
@@ -107,6 +112,17 @@ TForm1::TForm1(TComponent* owner) : TForm(owner) {
     const auto active = [language] { return language ? language->ActiveLanguage() : kSerbian; };
     Application->SetErrorText([active](const std::exception_ptr& error) { return UserErrorReport(error, active()); });
     Application->SetButtonLanguage([active] { return active() == kEnglish ? QLocale::English : QLocale::Serbian; });
+  }
+  // A save that finds the notebook's file gone is not only told: the notebook the connection still holds can be
+  // saved from here.
+  {
+    const TExceptionHandler shown = SetExceptionHandler(nullptr);
+    SetExceptionHandler([self = QPointer<TForm1>(this), shown](const std::exception_ptr& error) {
+      if (self && FailureOf(error) == TDbFailure::Gone && self->ADOConnection1->Connected())
+        self->OfferToSaveGoneNotebook();
+      else if (shown)
+        shown(error);
+    });
   }
   for (TDataSource* source : {DataSource2, DataSource3}) {
     const TNotifyEvent update{
@@ -282,6 +298,62 @@ bool TForm1::OfferWayToNotebook() {
   return ADOConnection1->Connected();
 }
 
+void TForm1::OfferToSaveGoneNotebook() {
+  const QString path = ADOConnection1->FileName();
+  const QString shownPath = QDir::toNativeSeparators(path);
+  // The connection reads the file it opened whatever now stands at its path; something there is another file.
+  const bool replaced = QFileInfo(path).exists() || QFileInfo(path).isSymLink();
+  const QString told = Note(replaced ? TNote::GoneReplaced : TNote::GoneDeleted).arg(shownPath);
+  if (MessageBox(told + QStringLiteral("\n\n") + Note(TNote::SaveOpenNotebook), Message(msgConfirmCaption),
+                 TMsgButtons::YesNo) != mrYes)
+    return;
+  // The notebook's own path is offered while it is free.
+  QString dest = replaced ? QFileInfo(path).absolutePath() + QLatin1Char('/') : path;
+  for (;;) {
+    if (!SaveFileDialog(Note(TNote::SaveOpenNotebookCaption), dest)) return;
+    dest = QFileInfo(dest).absoluteFilePath();
+    const auto taken = [&dest] { return QFileInfo(dest).exists() || QFileInfo(dest).isSymLink(); };
+    if (taken()) {
+      ShowMessage(Note(TNote::CopyExists).arg(QDir::toNativeSeparators(dest)));
+      continue;
+    }
+    try {
+      const TBusyCursor busy;
+      BackupNotebook(ADOConnection1->Database(), dest, ADOConnection1->Key());
+      break;
+    } catch (const EDatabaseError&) {
+      // Taken meanwhile, or not written at all: the user chooses again, or gives up.
+      if (taken())
+        ShowMessage(Note(TNote::CopyExists).arg(QDir::toNativeSeparators(dest)));
+      else if (Application)
+        Application->HandleException(std::current_exception());
+    }
+  }
+  if (dest != QFileInfo(path).absoluteFilePath()) {
+    ShowMessage(Note(TNote::CopySaved).arg(QDir::toNativeSeparators(dest), shownPath));
+    return;
+  }
+  ReopenNotebook();
+  ShowMessage(Note(TNote::SavedAgain).arg(shownPath));
+}
+
+// Each list shows again the entry that was current in it.
+void TForm1::ReopenNotebook() {
+  const QString key = QStringLiteral("NoteID");
+  std::vector<std::pair<TADOQuery*, QString>> current;
+  for (TADOQuery* list : {naslov, ADOQuery1})
+    current.emplace_back(list, HasEntry(list) ? list->FieldByName(key)->AsString() : QString());
+  ADOConnection1->Close();
+  ADOConnection1->Open();
+  NotebookOpened();
+  CategoriesChanged();
+  for (const auto& [list, id] : current) {
+    if (list->SQL()->Text().isEmpty()) continue;
+    list->Open();
+    if (!id.isEmpty()) list->Locate(key, id);
+  }
+}
+
 void TForm1::NotebookOpened() {
   ADOTable1->Open();
   ADOTable2->Open();
@@ -361,14 +433,6 @@ void TForm1::Button1Click(TObject*) {
                        QStringLiteral("%\" or Body like \"%") + text + QStringLiteral("%\") and Cat_id=") +
                        DBEdit1->Text() + QStringLiteral(" order by Title"));
 }
-
-namespace {
-
-// Whether a list has a current entry to act on: an entry without a title is
-// one too.
-bool HasEntry(const TDataSet* list) { return list->Active() && !list->IsEmpty(); }
-
-}  // namespace
 
 // A move the user makes in the list itself keeps the focus there, so the
 // arrow keys walk the list; a pick in the chooser, a navigator button or a

@@ -215,6 +215,14 @@ private:
   // did not open for another reason, which was shown).
   enum class TWayOut { None, Create, Unlock };
   TWayOut FWayOut = TWayOut::None;
+  // The notebook's file was deleted or replaced under the window, which a
+  // save has just met: says which, and offers to save the notebook the
+  // connection still holds to a file the user chooses. Saved at the
+  // notebook's own path, the window goes on with it.
+  void OfferToSaveGoneNotebook();
+  // Opens the connection again on the notebook's path, and with it the
+  // categories and the lists that were shown.
+  void ReopenNotebook();
   bool FNotebookMissing = false;
   bool FNeedsPassphrase = false;
   // The failures of the load (a notebook that did not open), told at the

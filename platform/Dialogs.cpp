@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QColorDialog>
+#include <QFileDialog>
 #include <QFontDialog>
 #include <QFontInfo>
 #include <QFontMetrics>
@@ -111,6 +112,15 @@ public:
     color = QColorToColor(c);
     return true;
   }
+  // Qt's own dialog, not the desktop's, so that its texts follow the program's language.
+  bool SaveFileDialog(const QString& caption, QString& path) override {
+    const QString chosen =
+        QFileDialog::getSaveFileName(ActiveWindow(), caption, path, QString(), nullptr,
+                                     QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite);
+    if (chosen.isEmpty()) return false;
+    path = chosen;
+    return true;
+  }
   void RunModalLoop(TCustomForm& form) override {
     while (!form.ModalLoopDone()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
   }
@@ -152,6 +162,12 @@ bool PasswordQuery(const QString& caption, const QString& prompt, QString& value
   const TModalReturn back;
   TEventLoopScope loop;
   return Application->ModalHost().PasswordQuery(caption, prompt, value);
+}
+
+bool SaveFileDialog(const QString& caption, QString& path) {
+  const TModalReturn back;
+  TEventLoopScope loop;
+  return Application->ModalHost().SaveFileDialog(caption, path);
 }
 
 TFontDialog::TFontDialog(TComponent* owner) : TComponent(owner), FFont(std::make_unique<TFont>()) {}

@@ -32,6 +32,10 @@ public:
   virtual bool PasswordQuery(const QString& caption, const QString& prompt, QString& value) = 0;
   virtual bool FontDialog(TFont& font) = 0;
   virtual bool ColorDialog(TColor& color) = 0;
+  // The dialog that chooses where a new file goes, starting at `path`; true
+  // when one was chosen, `path` holding it then. It does not ask about a file
+  // that exists: the caller refuses or replaces it as it must.
+  virtual bool SaveFileDialog(const QString& caption, QString& path) = 0;
   // Runs until the window's ModalLoopDone says so.
   virtual void RunModalLoop(TCustomForm& form) = 0;
 };
@@ -49,6 +53,8 @@ void ShowMessage(const QString& text);
 bool InputQuery(const QString& caption, const QString& prompt, QString& value);
 // The one-line input box for a passphrase: an empty field whose text is not shown.
 bool PasswordQuery(const QString& caption, const QString& prompt, QString& value);
+// The dialog that chooses the path of a new file, starting at `path`.
+bool SaveFileDialog(const QString& caption, QString& path);
 
 // The font dialog as a component: Execute shows it preset with Font.
 class TFontDialog : public TComponent {

@@ -74,6 +74,14 @@ bool TestModalHost::ColorDialog(TColor& color) {
   return true;
 }
 
+bool TestModalHost::SaveFileDialog(const QString& caption, QString& path) {
+  FShown.push_back({ShownBox::SaveFile, caption, caption, TMsgButtons::OK, path});
+  if (FSaveFiles.empty()) return false;
+  path = FSaveFiles.front();
+  FSaveFiles.pop_front();
+  return true;
+}
+
 void TestModalHost::RunModalLoop(TCustomForm& form) {
   FShown.push_back({ShownBox::Modal, form.Name(), form.Caption()});
   if (!FScripts.empty()) {

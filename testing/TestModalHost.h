@@ -13,12 +13,12 @@
 #include <vector>
 
 struct ShownBox {
-  enum Kind { Message, Notice, Error, Input, Password, Font, Color, Modal };
+  enum Kind { Message, Notice, Error, Input, Password, Font, Color, Modal, SaveFile };
   Kind kind;
   QString text;  // message, notice or error text; input prompt; window name
   QString caption;
   TMsgButtons buttons = TMsgButtons::OK;
-  QString value = QString();    // the text an input box's field started with
+  QString value = QString();    // the text an input box's field started with; the path a file dialog started at
   int defaultButton = mrNone;   // the button Enter presses in a message box; mrNone: the first
   QString details = QString();  // what stands behind an error box's details button
 };
@@ -37,6 +37,8 @@ public:
   void AnswerInput(bool ok, const QString& value) { FInputs.push_back({ok, value}); }
   void AnswerFont(std::function<void(TFont&)> change) { FFonts.push_back(std::move(change)); }
   void AnswerColor(TColor color) { FColors.push_back(color); }
+  // The path the next save-file dialog chooses; none queued is Cancel.
+  void AnswerSaveFile(const QString& path) { FSaveFiles.push_back(path); }
   // What the next modal window does while it is open. The script acts as the
   // user would (clicks, typing, Close) and must leave the window closed; a
   // window left open ends the loop with mrCancel and is recorded as an error.
@@ -54,6 +56,7 @@ public:
   bool PasswordQuery(const QString& caption, const QString& prompt, QString& value) override;
   bool FontDialog(TFont& font) override;
   bool ColorDialog(TColor& color) override;
+  bool SaveFileDialog(const QString& caption, QString& path) override;
   void RunModalLoop(TCustomForm& form) override;
 
 private:
@@ -66,5 +69,6 @@ private:
   std::deque<std::pair<bool, QString>> FInputs;
   std::deque<std::function<void(TFont&)>> FFonts;
   std::deque<TColor> FColors;
+  std::deque<QString> FSaveFiles;
   std::deque<std::function<void(TCustomForm&)>> FScripts;
 };

@@ -156,9 +156,7 @@ void TADOConnection::SetConnected(bool connected) {
   }
   if (!Provider().startsWith(QLatin1String("Microsoft.Jet.OLEDB."), Qt::CaseInsensitive))
     throw EDatabaseError(QStringLiteral("Provider cannot be found. It may not be properly installed."));
-  const auto items = ParseConnectionString(FConnectionString);
-  auto item = items.find(QStringLiteral("jet oledb:database password"));
-  const TNotebookKey key = FKey ? *FKey : TNotebookKey(item == items.end() ? QString() : item->second);
+  const TNotebookKey key = Key();
   // The engine writes through a link to the file it points at.
   RefuseForeignLink(FileName());
   auto use = std::make_unique<TNotebookUse>(FileName(), TNotebookUse::TMode::Shared);
@@ -167,6 +165,13 @@ void TADOConnection::SetConnected(bool connected) {
   FSearchCopies = std::make_unique<TSearchCopies>(*FDatabase, key);
   // Open now: the datasets loaded from here on open with it.
   FFailedWhileLoading = false;
+}
+
+TNotebookKey TADOConnection::Key() const {
+  if (FKey) return *FKey;
+  const auto items = ParseConnectionString(FConnectionString);
+  auto item = items.find(QStringLiteral("jet oledb:database password"));
+  return TNotebookKey(item == items.end() ? QString() : item->second);
 }
 
 void TADOConnection::OpenWith(const TNotebookKey& key) {

@@ -82,6 +82,9 @@ public:
   // that does not open it is not kept.
   void OpenWith(const TNotebookKey& key);
   void Close() { SetConnected(false); }
+  // The key the notebook is opened with: the user's passphrase given to
+  // OpenWith, or the connection string's password.
+  TNotebookKey Key() const;
   // While connected, the string as the engine reports it: the one given, with
   // an empty Password item after the provider when it has none.
   QString ConnectionString() const;

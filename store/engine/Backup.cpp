@@ -87,6 +87,13 @@ bool CopyBytes(int in, int out) {
 // temporary folder), which goes at memory speed: a writer waits for that moment only. The scratch file is unnamed
 // and goes with the descriptor returned.
 int SnapshotFile(TSqlDatabase& from) {
+  // The file is read by its path: where another file has taken that path (or none is there), it is not the notebook
+  // the connection holds.
+  int moved = 0;
+  if (sqlite3_file_control(from.Handle(), "main", SQLITE_FCNTL_HAS_MOVED, &moved) != SQLITE_OK || moved)
+    throw EDatabaseError(
+        QStringLiteral("The notebook %1 kept being written while its file is no longer at that path; no copy was made.")
+            .arg(from.Path()));
   const QString folder = QFileInfo(from.Path()).absolutePath();
   int scratch = ::open(QFile::encodeName(folder).constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
   if (scratch < 0)
@@ -126,8 +133,12 @@ bool SameFile(const QString& a, const QString& b) {
 }
 
 TNotebookCounts BackupNotebook(const QString& path, const QString& dest, const TNotebookKey& password) {
-  const QString target = QFileInfo(dest).absoluteFilePath();
   TSqlDatabase from(path, password, TSqlDatabase::OpenMode::ReadOnly);
+  return BackupNotebook(from, dest, password);
+}
+
+TNotebookCounts BackupNotebook(TSqlDatabase& from, const QString& dest, const TNotebookKey& password) {
+  const QString target = QFileInfo(dest).absoluteFilePath();
   CheckNotebookTables(from);
   if (SameFile(from.Path(), target))
     throw EDatabaseError(

@@ -97,6 +97,10 @@ TNotebookCounts ImportJsonExport(const QByteArray& json, const QString& path,
 // notebook itself under any name, and a missing or unwritable folder are
 // refused. The notebook is only read. Raises EDatabaseError.
 TNotebookCounts BackupNotebook(const QString& path, const QString& dest, const TNotebookKey& password = TNotebookKey());
+// The same from a connection already open on the notebook with `password`:
+// it copies the file the connection has open, also once that file has been
+// deleted or another has taken its path.
+TNotebookCounts BackupNotebook(TSqlDatabase& from, const QString& dest, const TNotebookKey& password);
 
 // Whether the two paths name one file (through a link or another path too);
 // false when either does not exist.

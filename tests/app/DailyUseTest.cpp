@@ -222,8 +222,7 @@ TEST_F(DailyUse, FailuresAUserCanFixAreToldPlainly) {
 }
 
 // The notebook deleted, or replaced by another file, under the running
-// window: a change then says so in the interface's language, and nothing is
-// written into the file that took its place.
+// window: a change then says which in the interface's language.
 TEST_F(DailyUse, ANotebookGoneOrReplacedIsToldPlainly) {
   for (const bool replaced : {false, true}) {
     SCOPED_TRACE(replaced ? "replaced" : "deleted");
@@ -238,9 +237,12 @@ TEST_F(DailyUse, ANotebookGoneOrReplacedIsToldPlainly) {
     host.Clear();
     host.Answer(mrYes);
     AsUser([] { Form1->SpeedButton1Click(nullptr); });
-    const auto errors = host.Errors();
-    ASSERT_EQ(errors.size(), 1u);
-    EXPECT_TRUE(errors[0].startsWith(NoteText(TNote::Gone, kSerbian))) << errors[0].toStdString();
+    EXPECT_TRUE(host.Errors().empty());
+    const auto asked = host.ShownOf(ShownBox::Message);
+    ASSERT_EQ(asked.size(), 2u) << "the favourite's question, then what happened";
+    const TNote note = replaced ? TNote::GoneReplaced : TNote::GoneDeleted;
+    EXPECT_TRUE(asked[1].text.startsWith(NoteText(note, kSerbian).arg(QDir::toNativeSeparators(file))))
+        << asked[1].text.toStdString();
     QFile::remove(file);
     ASSERT_TRUE(QFile::rename(kept, file));
   }

@@ -484,6 +484,33 @@ TEST_F(ExchangeTest, BackupIsTheWholeNotebookUnderTheSamePassword) {
   EXPECT_EQ(FolderEntries(folder.path()), (QStringList{QStringLiteral("copy.mdb"), QStringLiteral("db.mdb")}));
 }
 
+// A connection whose file was deleted still reads it, cannot write it, and
+// backs it up whole, also to the path the file had; an existing file is never
+// written over.
+TEST_F(ExchangeTest, BackupFromAConnectionWhoseFileIsGone) {
+  const QByteArray before = WriteExport(ReadNotebook(File()), TExportFormat::Json);
+  TSqlDatabase db(File(), kNotebookPassword, TSqlDatabase::OpenMode::MustExist);
+  ASSERT_TRUE(QFile::remove(File()));
+  TSqlStatement count = db.Prepare(QStringLiteral("SELECT count(*) FROM notes"));
+  ASSERT_TRUE(count.Step());
+  EXPECT_EQ(count.Column(0).toInt(), 7) << "reads go on from the file the connection holds";
+  try {
+    db.Exec(QStringLiteral("DELETE FROM notes"));
+    ADD_FAILURE() << "wrote into a deleted file";
+  } catch (const EDatabaseError& e) {
+    EXPECT_EQ(e.Kind(), TDbFailure::Gone) << e.what();
+  }
+  {
+    QFile taken(Path("taken.mdb"));
+    ASSERT_TRUE(taken.open(QIODevice::WriteOnly));
+    taken.write("mine");
+  }
+  EXPECT_THROW(BackupNotebook(db, Path("taken.mdb"), kNotebookPassword), EDatabaseError);
+  EXPECT_EQ(ReadFile(Path("taken.mdb")), QByteArray("mine"));
+  EXPECT_EQ(BackupNotebook(db, File(), kNotebookPassword).entries, 7);
+  EXPECT_EQ(WriteExport(ReadNotebook(File()), TExportFormat::Json), before);
+}
+
 // Export refuses what check refuses, with check's messages.
 TEST(ExchangeExport, RefusesWhatIsNoNotebookOfOurs) {
   QTemporaryDir dir;
