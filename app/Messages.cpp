@@ -100,9 +100,9 @@ constexpr std::array<TMessage, 40> kNotes{{
      u"Another program is using the notebook, so the entry could not be read; nothing was changed. It is read again "
      u"as soon as that program lets go."},
     {u"Tekst ovog zapisa se trenutno ne može pročitati.", u"The text of this entry cannot be read right now."},
-    {u"Ovdje nema bilježnice: napravite je sa F9", u"There is no notebook here: create one with F9"},
-    {u"Bilježnica je zaključana: otključajte je sa F9", u"The notebook is locked: unlock it with F9"},
-    {u"Nijedna bilježnica nije otvorena", u"No notebook is open"},
+    {u"Napravite bilježnicu sa F9", u"Create a notebook with F9"},
+    {u"Otključajte bilježnicu sa F9", u"Unlock the notebook with F9"},
+    {u"Bilježnica nije otvorena", u"No notebook is open"},
     {u"Kategorija „%1“", u"Category \"%1\""},
     {u"Naziv kategorije ne može biti samo od razmaka, jer se ne bi vidio u spisku. Unesite naziv koji se vidi i "
      u"pokušajte ponovo.",

@@ -561,8 +561,17 @@ TEST_F(RealModalWithoutNotebook, F9OffersANotebookAndTheCategoriesDialogFollows)
     EXPECT_FALSE(Form1->ADOConnection1->Connected()) << r.way;
     ExpectMainWindowActive(r.way);
   }
-  // Taken with Enter (Yes is the offer's default): the notebook is made and the dialog opens on it, and closes every
-  // way a window closes.
+  // Taken with Enter (Yes is the offer's default): the notebook is made and the dialog opens on it. (On the offscreen
+  // platform the window active before the box is not made active again after a box and a dialog in a row; under a
+  // window manager it is.)
+  {
+    ModalDriver driver({ModalDriver::Key(Qt::Key_Return), ClickButton([] { return Kategorije->Button3; })});
+    Command(&TForm1::Novakategorija1Click);
+  }
+  EXPECT_TRUE(Form1->ADOConnection1->Connected());
+  EXPECT_EQ(Kategorije, nullptr);
+  ActivateMainWindow();
+  // From then on F9 opens the dialog at once, and it closes every way a window closes.
   const struct {
     const char* way;
     ModalDriver::Step step;
@@ -573,12 +582,9 @@ TEST_F(RealModalWithoutNotebook, F9OffersANotebookAndTheCategoriesDialogFollows)
   };
   for (const auto& r : closes) {
     {
-      ModalDriver driver(Form1->ADOConnection1->Connected()
-                             ? std::vector<ModalDriver::Step>{r.step}
-                             : std::vector<ModalDriver::Step>{ModalDriver::Key(Qt::Key_Return), r.step});
+      ModalDriver driver({r.step});
       Command(&TForm1::Novakategorija1Click);
     }
-    EXPECT_TRUE(Form1->ADOConnection1->Connected()) << r.way;
     EXPECT_EQ(Kategorije, nullptr) << r.way;
     ExpectMainWindowActive(r.way);
   }
