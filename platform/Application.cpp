@@ -10,6 +10,8 @@
 
 #include <QApplication>
 
+#include <utility>
+
 TApplication* Application = nullptr;
 
 TApplication::TApplication()
@@ -45,6 +47,17 @@ void TApplication::Terminate() {
   // to free once it has run.
   QMetaObject::invokeMethod(  // NOLINT(clang-analyzer-cplusplus.NewDeleteLeaks)
       qApp, [] {}, Qt::QueuedConnection);
+}
+
+void TApplication::HandleExceptionLater(std::exception_ptr error) {
+  if (FLater) return;
+  FLater = std::move(error);
+  QMetaObject::invokeMethod(this, "TellLater", Qt::QueuedConnection);
+}
+
+void TApplication::TellLater() {
+  const std::exception_ptr error = std::exchange(FLater, nullptr);
+  Dispatch([&error] { std::rethrow_exception(error); });
 }
 
 void TApplication::HandleException(const std::exception_ptr& error) {

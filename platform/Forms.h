@@ -282,6 +282,11 @@ public:
   // The error display: an error box with the exception's text (an exception
   // without text gives an empty box), captioned with the title.
   void HandleException(const std::exception_ptr& error);
+  // Hands `error` to the dispatch point once the action under way is over,
+  // which goes on meanwhile (a control that could not read its value shows
+  // none, and the others theirs); of several errors of one action the first
+  // is told.
+  void HandleExceptionLater(std::exception_ptr error);
   void ShowException(const QString& message);
   void ShowError(const TErrorReport& report);
   // What the error display shows for an error: by default the error's own
@@ -313,6 +318,8 @@ private:
   IModalHost* FHost = nullptr;
   TErrorText FErrorText;
   std::unique_ptr<TStandardTexts> FStandardTexts;
+  std::exception_ptr FLater;
+  Q_INVOKABLE void TellLater();
 };
 
 extern TApplication* Application;

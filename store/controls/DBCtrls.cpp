@@ -5,10 +5,10 @@
 #include "Dispatch.h"
 #include "Exceptions.h"
 #include "ExtCtrls.h"
+#include "Forms.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QKeyEvent>
@@ -60,21 +60,6 @@ TSqlDatabase* DatabaseOf(const TFieldDataLink& link) {
   return connection && connection->Connected() ? &connection->Database() : nullptr;
 }
 
-// A failed read is told once the action that asked for it is over, and the action goes on: the other controls still
-// show their values (or nothing), and one box tells of all the reads of that action that failed.
-void TellReadFailure(std::exception_ptr error) {
-  static bool queued = false;
-  if (queued) return;
-  queued = true;
-  QMetaObject::invokeMethod(
-      QCoreApplication::instance(),
-      [error] {
-        queued = false;
-        Dispatch([&error] { std::rethrow_exception(error); });
-      },
-      Qt::QueuedConnection);
-}
-
 }  // namespace
 
 TFieldBinding::TFieldBinding(TComponent* control, std::function<void(const QString&)> show)
@@ -88,7 +73,8 @@ void TFieldBinding::Show() {
   } catch (const EDatabaseError&) {
     FShow(QString());
     SetUnread(true);
-    TellReadFailure(std::current_exception());
+    // Told once the action that asked for it is over: the other controls still show their values meanwhile.
+    if (Application) Application->HandleExceptionLater(std::current_exception());
   }
 }
 
