@@ -50,7 +50,7 @@ QString MessageText(int number, int language) {
 
 namespace {
 
-constexpr std::array<TMessage, 40> kNotes{{
+constexpr std::array<TMessage, 42> kNotes{{
     {u"Biće izbrisani kategorija „%1“ i svi njeni zapisi (%2).",
      u"The category \"%1\" and all its entries (%2) will be deleted."},
     {u"Bilježnica %1 ne postoji.\nNapraviti novu, praznu bilježnicu na tom mjestu?",
@@ -103,6 +103,11 @@ constexpr std::array<TMessage, 40> kNotes{{
     {u"Napravite bilježnicu sa F9", u"Create a notebook with F9"},
     {u"Otključajte bilježnicu sa F9", u"Unlock the notebook with F9"},
     {u"Bilježnica nije otvorena", u"No notebook is open"},
+    {u"Otvorite bilježnicu sa F9", u"Open the notebook with F9"},
+    {u"Bilježnicu trenutno koristi drugi program, pa se nije mogla otvoriti; ništa nije izmijenjeno. Kad je taj "
+     u"program pusti, otvorite je sa F9.",
+     u"Another program is using the notebook, so it could not be opened; nothing was changed. Once that program "
+     u"lets go of it, open it with F9."},
     {u"Kategorija „%1“", u"Category \"%1\""},
     {u"Naziv kategorije ne može biti samo od razmaka, jer se ne bi vidio u spisku. Unesite naziv koji se vidi i "
      u"pokušajte ponovo.",

@@ -68,6 +68,8 @@ enum class TNote {
   NoNotebookHere,           // the choosers, where the user declined to make a notebook
   NotebookLockedHint,       // ... where the user did not unlock the notebook
   NoNotebookOpen,           // ... where the notebook did not open for another reason
+  ReopenHint,               // ... where another program held the notebook at the start
+  BusyAtStart,              // another program held the notebook at the start
   CategoryRenamed,          // %1 the category, above the rename prompt
   BlankName,                // a category name of blanks only is refused
   ForeignLink,              // %1 the file

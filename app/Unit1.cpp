@@ -97,6 +97,9 @@ TForm1::TForm1(TComponent* owner) : TForm(owner) {
       } else if (kind == TDbFailure::OtherKey) {
         FNeedsPassphrase = true;
         FWayOut = TWayOut::Unlock;
+      } else if (kind == TDbFailure::Locked) {
+        FBusyAtStart = true;
+        FWayOut = TWayOut::Reopen;
       } else {
         FLoadFailures.push_back(error);
       }
@@ -187,6 +190,7 @@ void TForm1::HintWhereCategoriesAreMissing() {
     chooser->SetPlaceholder(!none                                  ? QString()
                             : closed && FWayOut == TWayOut::Create ? Note(TNote::NoNotebookHere)
                             : closed && FWayOut == TWayOut::Unlock ? Note(TNote::NotebookLockedHint)
+                            : closed && FWayOut == TWayOut::Reopen ? Note(TNote::ReopenHint)
                             : closed                               ? Note(TNote::NoNotebookOpen)
                                                                    : Note(TNote::NoCategories));
   }
@@ -239,6 +243,7 @@ void TForm1::FormActivate(TObject*) {
   HintWhereCategoriesAreMissing();
   if (FNotebookMissing) OfferNewNotebook();
   if (FNeedsPassphrase) AskPassphrase();
+  if (std::exchange(FBusyAtStart, false)) ShowMessage(Note(TNote::BusyAtStart));
   if (Application)
     for (const std::exception_ptr& failure : std::exchange(FLoadFailures, {})) Application->HandleException(failure);
   HintWhereCategoriesAreMissing();
@@ -287,11 +292,26 @@ void TForm1::AskPassphrase() {
   NotebookOpened();
 }
 
+void TForm1::Reopen() {
+  try {
+    const TBusyCursor busy;
+    ADOConnection1->Open();
+  } catch (const EDatabaseError& e) {
+    if (e.Kind() != TDbFailure::Locked) throw;
+    ShowMessage(Note(TNote::BusyAtStart));
+    return;
+  }
+  FWayOut = TWayOut::None;
+  UpgradeNotebook(ADOConnection1->Database());
+  NotebookOpened();
+}
+
 bool TForm1::OfferWayToNotebook() {
   if (ADOConnection1->Connected()) return true;
   switch (FWayOut) {
     case TWayOut::Create: OfferNewNotebook(); break;
     case TWayOut::Unlock: AskPassphrase(); break;
+    case TWayOut::Reopen: Reopen(); break;
     case TWayOut::None: ShowMessage(Note(TNote::NoNotebookOpen)); break;
   }
   HintWhereCategoriesAreMissing();
@@ -476,7 +496,13 @@ void TForm1::SpeedButton4Click(TObject*) {
 // shows nothing while the text cannot be read. Where it cannot be read now the dialog does not open.
 void TForm1::Editujzapis1Click(TObject*) {
   if (!HasEntry(naslov)) return;
-  const QString body = naslov->FieldByName(QStringLiteral("Body"))->AsString();
+  QString body;
+  try {
+    body = naslov->FieldByName(QStringLiteral("Body"))->AsString();
+  } catch (EDatabaseError& e) {
+    e.SetWhileReading(true);
+    throw;
+  }
   RunDialog(QStringLiteral("TEditovanjeZapisa"), [&body](TCustomForm& dialog) {
     auto* memo = qobject_cast<TMemo*>(dialog.FindComponent(QStringLiteral("Memo1")));
     if (!memo) throw EInvalidOperation(QStringLiteral("The edit dialog has no text box Memo1"));

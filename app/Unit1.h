@@ -211,9 +211,14 @@ private:
   // that none is open; true when the notebook is open now.
   bool OfferWayToNotebook();
   // What the window offers where it has no notebook: to make one where there
-  // is none, to unlock one locked with its user's passphrase, or nothing (it
-  // did not open for another reason, which was shown).
-  enum class TWayOut { None, Create, Unlock };
+  // is none, to unlock one locked with its user's passphrase, to open it again
+  // once another program lets go of it, or nothing (it did not open for
+  // another reason, which was shown).
+  enum class TWayOut { None, Create, Unlock, Reopen };
+  // Opens the notebook that another program held at the start; a notice says
+  // so while it still does.
+  void Reopen();
+  bool FBusyAtStart = false;
   TWayOut FWayOut = TWayOut::None;
   // The notebook's file was deleted or replaced under the window, which a
   // save has just met: says which, and offers to save the notebook the

@@ -70,7 +70,8 @@ void TFieldBinding::Show() {
     const QString text = FLink.Text();
     FShow(text);
     SetUnread(false);
-  } catch (const EDatabaseError&) {
+  } catch (EDatabaseError& e) {
+    e.SetWhileReading(true);
     FShow(QString());
     SetUnread(true);
     // Told once the action that asked for it is over: the other controls still show their values meanwhile.

@@ -112,6 +112,11 @@ TNotebookConnectionMark::~TNotebookConnectionMark() {
   open.files.erase(it);
 }
 
+bool TNotebookConnectionMark::StillAt(const QString& path) const {
+  TFileIdentity now;
+  return FMarked && IdentityOf(path, now) && now == FIdentity;
+}
+
 int KeptNotebookDescriptors() {
   TOpenFiles& open = OpenFiles();
   const std::lock_guard guard(open.lock);

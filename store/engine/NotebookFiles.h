@@ -50,6 +50,8 @@ public:
   ~TNotebookConnectionMark();
   TNotebookConnectionMark(const TNotebookConnectionMark&) = delete;
   TNotebookConnectionMark& operator=(const TNotebookConnectionMark&) = delete;
+  // Whether `path` is still the file the connection opened.
+  bool StillAt(const QString& path) const;
 
 private:
   bool FMarked = false;

@@ -240,7 +240,12 @@ bool FailedWhileReading(const std::exception_ptr& error) {
 
 EDatabaseError TSqlDatabase::Failure(const QString& engineText) const {
   const int code = FDb ? sqlite3_extended_errcode(FDb) : 0;
-  return EDatabaseError(QStringLiteral("%1 (notebook %2)").arg(engineText, FPath), code, FailureOfCode(code));
+  TDbFailure kind = FailureOfCode(code);
+  // A file the engine cannot open beside a notebook still in its place is its journal, in a folder that may not be
+  // written: the notebook is not gone.
+  if (kind == TDbFailure::Gone && (code & 0xff) == SQLITE_CANTOPEN && FOpenFile && FOpenFile->StillAt(FPath))
+    kind = TDbFailure::ReadOnly;
+  return EDatabaseError(QStringLiteral("%1 (notebook %2)").arg(engineText, FPath), code, kind);
 }
 
 void TSqlDatabase::Check(int rc) const {
@@ -339,8 +344,7 @@ bool TSqlStatement::Step() {
   if (rc == SQLITE_ROW) return true;
   if (rc == SQLITE_DONE) return false;
   // The engine's text is taken before the reset, which forgets it.
-  EDatabaseError failure = FDb->Failure(FDb->ErrorText());
-  failure.SetWhileReading(sqlite3_stmt_readonly(FStmt) != 0);
+  const EDatabaseError failure = FDb->Failure(FDb->ErrorText());
   sqlite3_reset(FStmt);
   throw failure;  // NOLINT(cert-err09-cpp,cert-err61-cpp,misc-throw-by-value-catch-by-reference)
 }

@@ -48,7 +48,8 @@ public:
   // The engine's extended result code; 0 for a failure of our own.
   int Code() const { return FCode; }
   TDbFailure Kind() const { return FKind; }
-  // Whether it was met reading the notebook, so that nothing was being saved.
+  // Whether it was met reading the notebook, so that nothing was being saved
+  // (set by the reader that knows it).
   bool WhileReading() const { return FWhileReading; }
   void SetWhileReading(bool reading) { FWhileReading = reading; }
 

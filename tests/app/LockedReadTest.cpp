@@ -51,6 +51,13 @@ TEST_F(LockedRead, TheEntryShownIsNeverAnothersText) {
   ASSERT_EQ(host.Errors().size(), 1u);
   EXPECT_TRUE(host.Errors().front().startsWith(NoteText(TNote::LockedRead, 1)));
 
+  // A change the user asks for meanwhile is told as a change not saved, not as a read.
+  host.Clear();
+  host.AnswerInput(true, QStringLiteral("Gibanica sa sirom"));
+  AsUser([] { Form1->SpeedButton4Click(nullptr); });
+  ASSERT_EQ(host.Errors().size(), 1u);
+  EXPECT_TRUE(host.Errors().front().startsWith(NoteText(TNote::Locked, 1))) << host.Errors().front().toStdString();
+
   // The other program lets go: the pane reads the entry's own text again by itself.
   other->Exec(QStringLiteral("COMMIT"));
   other.reset();

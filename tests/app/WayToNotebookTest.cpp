@@ -79,3 +79,45 @@ INSTANTIATE_TEST_SUITE_P(Starts, WayToNotebook, ::testing::ValuesIn(kStarts),
                          [](const ::testing::TestParamInfo<Start>& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+// Another program held the notebook while the window opened: the user is told that it could not be opened (not that
+// a change was lost), and F9 opens it once that program has let go.
+class BusyAtStart : public MainWindowFixture {
+protected:
+  void Prepare() override {
+    MakeNotebook({{"Recepti", "Sarma", "Kupus.", false}});
+    other =
+        std::make_unique<TSqlDatabase>(QStringLiteral("db.mdb"), kNotebookPassword, TSqlDatabase::OpenMode::MustExist);
+    other->Exec(QStringLiteral("BEGIN EXCLUSIVE"));
+  }
+  std::unique_ptr<TSqlDatabase> other;
+};
+
+TEST_F(BusyAtStart, F9OpensTheNotebookOnceTheOtherProgramLetsGo) {
+  Form1->Edit2->SetText(QStringLiteral("2"));
+  AsUser([] { Form1->FormActivate(Form1); });
+  ASSERT_FALSE(Form1->ADOConnection1->Connected());
+  EXPECT_TRUE(host.Errors().empty()) << "a failed save was told: " << host.Errors().front().toStdString();
+  const std::vector<ShownBox> told = host.ShownOf(ShownBox::Notice);
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0].text, NoteText(TNote::BusyAtStart, 2));
+  EXPECT_EQ(Form1->DBLookupComboBox1->ComboBox()->placeholderText(), NoteText(TNote::ReopenHint, 2));
+
+  other->Exec(QStringLiteral("COMMIT"));
+  other.reset();
+  host.Clear();
+  bool opened = false;
+  host.OnModal([&opened](TCustomForm& dialog) {
+    opened = dynamic_cast<TKategorije*>(&dialog) != nullptr;
+    dialog.Close();
+  });
+  AsUser([] { Form1->Novakategorija1Click(nullptr); });
+  EXPECT_TRUE(Form1->ADOConnection1->Connected());
+  EXPECT_TRUE(opened);
+  EXPECT_EQ(Form1->ADOTable1->RecordCount(), 1);
+  EXPECT_TRUE(Form1->DBLookupComboBox1->ComboBox()->placeholderText().isEmpty());
+}
+
+}  // namespace

@@ -8,6 +8,7 @@
 #include "Passphrase.h"
 #include "Sqlite.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -139,6 +140,48 @@ TEST(NotebookFiles, DescriptorsKeptForReadersGoWithTheLastConnection) {
   // Without a connection a reader closes its descriptor at once.
   { const TNotebookFile f(path); }
   EXPECT_EQ(KeptNotebookDescriptors(), before);
+}
+
+}  // namespace
+
+namespace {
+
+// A notebook whose folder may not be written cannot take a change (the engine cannot make its journal beside it): the
+// failure says that it may not be written, not that the file was deleted or replaced. Run as another user, since the
+// superuser writes into any folder.
+TEST(NotebookFiles, AJournalThatCannotBeMadeIsNoGoneNotebook) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs to become another user";
+  QTemporaryDir dir;
+  const QString folder = dir.filePath(QStringLiteral("nobody"));
+  ASSERT_TRUE(QDir().mkdir(folder));
+  constexpr uid_t kNobody = 65534;
+  ASSERT_EQ(::chown(QFile::encodeName(dir.path()).constData(), kNobody, kNobody), 0);
+  ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), kNobody, kNobody), 0);
+  const QByteArray folderName = QFile::encodeName(folder);
+  const QString path = folder + QStringLiteral("/db.mdb");
+  const pid_t child = ::fork();
+  if (child == 0) {
+    int code = 3;
+    if (::setgid(kNobody) == 0 && ::setuid(kNobody) == 0) {
+      try {
+        CreateNotebook(path);
+        TSqlDatabase db(path, TNotebookKey(), TSqlDatabase::OpenMode::MustExist);
+        ::chmod(folderName.constData(), 0555);
+        code = 4;
+        db.Exec(QStringLiteral("INSERT INTO kategorije (Category) VALUES ('x')"));
+      } catch (const EDatabaseError& e) {
+        code = e.Kind() == TDbFailure::ReadOnly ? 0 : e.Kind() == TDbFailure::Gone ? 1 : 2;
+      } catch (...) {
+      }
+    }
+    ::_exit(code);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ::chmod(folderName.constData(), 0700);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: told as gone; 2: another kind; 3: could not become another user; 4: the "
+                                       "change was taken";
 }
 
 }  // namespace
