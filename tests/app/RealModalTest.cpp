@@ -5,6 +5,7 @@
 #include "EditovanjeZapisa.h"
 #include "Kategorije.h"
 #include "MainWindowFixture.h"
+#include "Messages.h"
 #include "ModalDriver.h"
 #include "NoviUnos.h"
 #include "Passphrase.h"
@@ -15,9 +16,11 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabBar>
+#include <QTableView>
 #include <QTimer>
 #include <QToolButton>
 
@@ -532,6 +535,37 @@ TEST_F(RealModal, NewEntryBeginsAndGoesOnAtTheTitle) {
                                   QStringLiteral("Uspiješno ste unijeli novi zapis")}));
   EXPECT_EQ(Stored("Cat_id", QStringLiteral("Plan")).toInt(), 2) << "stored in Posao, the category shown";
   EXPECT_EQ(NoviUnos, nullptr);
+}
+
+// Another program holds the notebook while the user clicks another entry: the real error box says that the entry was
+// not read, Enter closes it, the pane shows none of the entry shown before, and reads its own once the notebook is
+// free.
+TEST_F(RealModal, AnEntryThatCannotBeReadShowsNoOtherEntrysText) {
+  ActivateMainWindow();
+  AsUser([] { Form1->DBLookupComboBox1->CloseUp(true, 0); });  // Recepti
+  Process();
+  ASSERT_EQ(Form1->DBMemo1->Text(), QString::fromUtf8("Meso, luk i lepinja."));
+  Form1->ADOConnection1->Database().SetBusyTimeout(20);
+  auto other =
+      std::make_unique<TSqlDatabase>(QStringLiteral("db.mdb"), kNotebookPassword, TSqlDatabase::OpenMode::MustExist);
+  other->Exec(QStringLiteral("BEGIN EXCLUSIVE"));
+  QString told;
+  {
+    ModalDriver driver({ModalDriver::Ready([&told](QWidget* box) {
+                          if (auto* message = qobject_cast<QMessageBox*>(box)) told = message->text();
+                        }),
+                        ModalDriver::Key(Qt::Key_Return)});
+    QTableView* grid = Form1->DBGrid1->View();
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      grid->visualRect(grid->model()->index(1, 0)).center());
+    Process();
+  }
+  EXPECT_EQ(told, NoteText(TNote::LockedRead, 1));
+  EXPECT_EQ(Form1->DBEdit3->Text(), QStringLiteral("Sarma"));
+  EXPECT_TRUE(Form1->DBMemo1->Text().isEmpty()) << Form1->DBMemo1->Text().toStdString();
+  other->Exec(QStringLiteral("COMMIT"));
+  other.reset();
+  QTRY_COMPARE_WITH_TIMEOUT(Form1->DBMemo1->Text(), QStringLiteral("Kupus."), 10000);
 }
 
 class RealModalWithoutNotebook : public RealModal {
