@@ -3,9 +3,9 @@
 // error box is captioned as an error in that language and says the plain
 // sentence alone, with the engine's words and the file behind its details
 // button; a notebook that is damaged, or no notebook at all, is told so.
-#include "MainWindowFixture.h"
 #include "Messages.h"
 #include "ModalDriver.h"
+#include "RealBoxFixture.h"
 
 #include <QDialogButtonBox>
 #include <QLineEdit>
@@ -15,11 +15,6 @@
 static void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
 namespace {
-
-void Process() {
-  QCoreApplication::sendPostedEvents();
-  QApplication::processEvents();
-}
 
 std::string Sorted(QStringList texts) {
   texts.sort();
@@ -32,30 +27,16 @@ struct Shown {
 };
 
 // The main window on the desktop's real boxes.
-class RealBoxes : public MainWindowFixture {
+class RealBoxes : public RealBoxFixture {
 protected:
   std::vector<SeedEntry> Seed() const override {
     return {{"Recepti", "Ćevapi", "Meso, luk i lepinja.", true}, {"Recepti", "Sarma", "Kupus.", false}};
-  }
-  void SetUp() override {
-    MainWindowFixture::SetUp();
-    Form1->Show();
-    for (int i = 0; i < 10 && QApplication::activeWindow() != Form1->Window(); ++i) {
-      Form1->Window()->activateWindow();
-      Process();
-    }
-    scripted = Application->SetModalHost(nullptr);
-  }
-  void TearDown() override {
-    Application->SetModalHost(scripted);
-    MainWindowFixture::TearDown();
   }
   // Switches the interface's language as the language dialog leaves it.
   static void SwitchTo(int language) {
     Form1->Edit2->SetText(QString::number(language));
     AsUser([] { Form1->FormActivate(Form1); });
   }
-  IModalHost* scripted = nullptr;
 
   // What the box that `command` opens shows; it is then closed with Escape.
   static Shown BoxOf(const std::function<void()>& command) {

@@ -4,11 +4,11 @@
 // keys go, which button Enter presses).
 #include "EditovanjeZapisa.h"
 #include "Kategorije.h"
-#include "MainWindowFixture.h"
 #include "Messages.h"
 #include "ModalDriver.h"
 #include "NoviUnos.h"
 #include "Passphrase.h"
+#include "RealBoxFixture.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -28,31 +28,12 @@
 
 namespace {
 
-void Process() {
-  QCoreApplication::sendPostedEvents();
-  QApplication::processEvents();
-}
-
-class RealModal : public MainWindowFixture {
+class RealModal : public RealBoxFixture {
 protected:
   std::vector<SeedEntry> Seed() const override {
     return {{"Recepti", "Ćevapi", "Meso, luk i lepinja.", true},
             {"Recepti", "Sarma", "Kupus.", false},
             {"Posao", "Sastanak", "U ponedjeljak u devet.", false}};
-  }
-  void SetUp() override {
-    MainWindowFixture::SetUp();
-    Form1->Show();
-    for (int i = 0; i < 10 && QApplication::activeWindow() != Form1->Window(); ++i) {
-      Form1->Window()->activateWindow();
-      Process();
-    }
-    ASSERT_EQ(QApplication::activeWindow(), Form1->Window());
-    scripted = Application->SetModalHost(nullptr);
-  }
-  void TearDown() override {
-    Application->SetModalHost(scripted);
-    MainWindowFixture::TearDown();
   }
   // Runs a command of the main window as the toolkit does.
   static void Command(void (TForm1::*command)(TObject*)) {
@@ -80,13 +61,6 @@ protected:
           w, [w] { QTest::mouseClick(w, Qt::LeftButton); }, Qt::QueuedConnection);
     });
   }
-  // Makes the main window the active one, as the user's click on it does.
-  static void ActivateMainWindow() {
-    for (int i = 0; i < 10 && QApplication::activeWindow() != Form1->Window(); ++i) {
-      Form1->Window()->activateWindow();
-      Process();
-    }
-  }
 
   // Picks the category `name` with the keys in the closed chooser: the
   // offscreen screen leaves a closed drop-down list the active window.
@@ -105,8 +79,6 @@ protected:
     auto* item = qobject_cast<TMenuItem*>(Form1->FindComponent(QString::fromLatin1(name)));
     return item ? item->SubMenu() : nullptr;
   }
-
-  IModalHost* scripted = nullptr;
 };
 
 // After No to the question, however the dialog was closed, the main window is

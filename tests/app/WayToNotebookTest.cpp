@@ -13,6 +13,17 @@ namespace {
 
 const QString kPassphrase = QStringLiteral("lozinka");
 
+// F9 as the user presses it; true when the categories dialog opened (it is closed at once).
+bool F9OpensTheCategoriesDialog(TestModalHost& host) {
+  bool opened = false;
+  host.OnModal([&opened](TCustomForm& dialog) {
+    opened = dynamic_cast<TKategorije*>(&dialog) != nullptr;
+    dialog.Close();
+  });
+  Dispatch([] { Form1->Novakategorija1Click(nullptr); });  // as the toolkit runs a handler
+  return opened;
+}
+
 struct Start {
   const char* name;
   bool locked;  // a notebook locked with a passphrase, or none at all
@@ -57,12 +68,7 @@ TEST_P(WayToNotebook, TheChoosersSayWhyAndF9OffersTheWayAgain) {
     host.AnswerInput(true, kPassphrase);
   else
     host.Answer(mrYes);
-  bool opened = false;
-  host.OnModal([&opened](TCustomForm& dialog) {
-    opened = dynamic_cast<TKategorije*>(&dialog) != nullptr;
-    dialog.Close();
-  });
-  AsUser([] { Form1->Novakategorija1Click(nullptr); });
+  const bool opened = F9OpensTheCategoriesDialog(host);
   EXPECT_TRUE(Form1->ADOConnection1->Connected());
   EXPECT_TRUE(opened);
   EXPECT_TRUE(host.Errors().empty()) << host.Errors().front().toStdString();
@@ -108,12 +114,7 @@ TEST_F(BusyAtStart, F9OpensTheNotebookOnceTheOtherProgramLetsGo) {
   other->Exec(QStringLiteral("COMMIT"));
   other.reset();
   host.Clear();
-  bool opened = false;
-  host.OnModal([&opened](TCustomForm& dialog) {
-    opened = dynamic_cast<TKategorije*>(&dialog) != nullptr;
-    dialog.Close();
-  });
-  AsUser([] { Form1->Novakategorija1Click(nullptr); });
+  const bool opened = F9OpensTheCategoriesDialog(host);
   EXPECT_TRUE(Form1->ADOConnection1->Connected());
   EXPECT_TRUE(opened);
   EXPECT_EQ(Form1->ADOTable1->RecordCount(), 1);
