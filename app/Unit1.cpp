@@ -92,14 +92,14 @@ TForm1::TForm1(TComponent* owner) : TForm(owner) {
     SetExceptionHandler([this](const std::exception_ptr& error) {
       const TDbFailure kind = FailureOf(error);
       if (kind == TDbFailure::Missing) {
-        FNotebookMissing = true;
         FWayOut = TWayOut::Create;
+        FOfferAtActivation = true;
       } else if (kind == TDbFailure::OtherKey) {
-        FNeedsPassphrase = true;
         FWayOut = TWayOut::Unlock;
+        FOfferAtActivation = true;
       } else if (kind == TDbFailure::Locked) {
-        FBusyAtStart = true;
         FWayOut = TWayOut::Reopen;
+        FOfferAtActivation = true;
       } else {
         FLoadFailures.push_back(error);
       }
@@ -182,17 +182,22 @@ void TForm1::NameListsForScreenReaders() {
   DBNavigator2->SetButtonNames(moves);
 }
 
+TNote TForm1::MissingHint() const {
+  if (ADOConnection1->Connected()) return TNote::NoCategories;
+  switch (FWayOut) {
+    case TWayOut::Create: return TNote::NoNotebookHere;
+    case TWayOut::Unlock: return TNote::NotebookLockedHint;
+    case TWayOut::Reopen: return TNote::ReopenHint;
+    case TWayOut::None: break;
+  }
+  return TNote::NoNotebookOpen;
+}
+
 void TForm1::HintWhereCategoriesAreMissing() {
   for (TDBLookupComboBox* chooser : {DBLookupComboBox1, DBLookupComboBox2}) {
     TDataSet* categories = chooser->ListSource() ? chooser->ListSource()->DataSet() : nullptr;
     const bool none = !categories || !categories->Active() || categories->IsEmpty();
-    const bool closed = !ADOConnection1->Connected();
-    chooser->SetPlaceholder(!none                                  ? QString()
-                            : closed && FWayOut == TWayOut::Create ? Note(TNote::NoNotebookHere)
-                            : closed && FWayOut == TWayOut::Unlock ? Note(TNote::NotebookLockedHint)
-                            : closed && FWayOut == TWayOut::Reopen ? Note(TNote::ReopenHint)
-                            : closed                               ? Note(TNote::NoNotebookOpen)
-                                                                   : Note(TNote::NoCategories));
+    chooser->SetPlaceholder(none ? Note(MissingHint()) : QString());
   }
 }
 
@@ -241,9 +246,15 @@ void TForm1::FormActivate(TObject*) {
   NameListsForScreenReaders();
   // The window behind a question speaks its language already.
   HintWhereCategoriesAreMissing();
-  if (FNotebookMissing) OfferNewNotebook();
-  if (FNeedsPassphrase) AskPassphrase();
-  if (std::exchange(FBusyAtStart, false)) ShowMessage(Note(TNote::BusyAtStart));
+  // Once: the boxes below make the window active again when they close.
+  if (std::exchange(FOfferAtActivation, false)) {
+    switch (FWayOut) {
+      case TWayOut::Create: OfferNewNotebook(); break;
+      case TWayOut::Unlock: AskPassphrase(); break;
+      case TWayOut::Reopen: ShowMessage(Note(TNote::BusyAtStart)); break;
+      case TWayOut::None: break;
+    }
+  }
   if (Application)
     for (const std::exception_ptr& failure : std::exchange(FLoadFailures, {})) Application->HandleException(failure);
   HintWhereCategoriesAreMissing();
@@ -252,19 +263,16 @@ void TForm1::FormActivate(TObject*) {
 // Yes makes the notebook exactly as the notebook tool's create does, and the
 // window opens its categories; No leaves the window without data.
 void TForm1::OfferNewNotebook() {
-  FNotebookMissing = false;
   const QString path = ADOConnection1->FileName();
   if (MessageBox(NoteText(TNote::NotebookMissing, lgLang1->ActiveLanguage()).arg(QDir::toNativeSeparators(path)),
                  Message(msgConfirmCaption), TMsgButtons::YesNo) != mrYes)
     return;
   CreateNotebook(path);
   ADOConnection1->Open();
-  FWayOut = TWayOut::None;
   NotebookOpened();
 }
 
 void TForm1::AskPassphrase() {
-  FNeedsPassphrase = false;
   const QString path = QDir::toNativeSeparators(ADOConnection1->FileName());
   for (bool wrong = false; !ADOConnection1->Connected();) {
     QString passphrase;
@@ -287,8 +295,6 @@ void TForm1::AskPassphrase() {
       wrong = true;
     }
   }
-  FWayOut = TWayOut::None;
-  UpgradeNotebook(ADOConnection1->Database());
   NotebookOpened();
 }
 
@@ -301,8 +307,6 @@ void TForm1::Reopen() {
     ShowMessage(Note(TNote::BusyAtStart));
     return;
   }
-  FWayOut = TWayOut::None;
-  UpgradeNotebook(ADOConnection1->Database());
   NotebookOpened();
 }
 
@@ -375,6 +379,8 @@ void TForm1::ReopenNotebook() {
 }
 
 void TForm1::NotebookOpened() {
+  FWayOut = TWayOut::None;
+  UpgradeNotebook(ADOConnection1->Database());
   ADOTable1->Open();
   ADOTable2->Open();
 }

@@ -204,7 +204,8 @@ private:
   // Asks for the passphrase of a notebook locked with its user's own until
   // one opens it; Cancel leaves the window without data.
   void AskPassphrase();
-  // Once the connection is open: the category tables open, and the hints follow.
+  // Once the connection is open: the notebook gets any index it lacks, the
+  // category tables open, and the window has no way out to offer any more.
   void NotebookOpened();
   // For a command that needs the notebook while the window has none: offers
   // again what was declined at the start (to make one, to unlock it), or says
@@ -218,8 +219,12 @@ private:
   // Opens the notebook that another program held at the start; a notice says
   // so while it still does.
   void Reopen();
-  bool FBusyAtStart = false;
+  // What a chooser with no category to offer says.
+  TNote MissingHint() const;
   TWayOut FWayOut = TWayOut::None;
+  // Whether the way out is offered when the window is first active, in the
+  // language its settings give.
+  bool FOfferAtActivation = false;
   // The notebook's file was deleted or replaced under the window, which a
   // save has just met: says which, and offers to save the notebook the
   // connection still holds to a file the user chooses. Saved at the
@@ -228,8 +233,6 @@ private:
   // Opens the connection again on the notebook's path, and with it the
   // categories and the lists that were shown.
   void ReopenNotebook();
-  bool FNotebookMissing = false;
-  bool FNeedsPassphrase = false;
   // The failures of the load (a notebook that did not open), told at the
   // first activation, when the interface's language is known.
   std::vector<std::exception_ptr> FLoadFailures;

@@ -326,6 +326,18 @@ private:
 
   // The first place in text[from, to) where a segment with _ or lists fits, or kNone: the shift-and automaton, one
   // bit per step, with the steps each character passes worked out once per distinct character.
+  // Sets bit j of `mask` (one bit per step of the segment) for each step that the character c passes.
+  void MarkSteps(const Segment& s, char32_t c, std::uint64_t* mask) const {
+    const char32_t f = Fold(c);
+    std::size_t next = 0;
+    for (std::size_t j = 0; j < s.Size(); ++j) {
+      ++gComparisons;
+      const bool passes =
+          next < s.special.size() && s.special[next].at == j ? Accepts(s, next++, c) : Finds(s.folded[j], f);
+      if (passes) mask[j / 64] |= std::uint64_t(1) << (j % 64);
+    }
+  }
+
   std::size_t FindGeneral(const Segment& s, const std::u32string& text, std::size_t from, std::size_t to) const {
     const std::size_t m = s.Size();
     if (m > to - from) return kNone;
@@ -335,14 +347,7 @@ private:
       auto [it, made] = masks.try_emplace(c);
       if (made) {
         it->second.assign(words, 0);
-        const char32_t f = Fold(c);
-        std::size_t next = 0;
-        for (std::size_t j = 0; j < m; ++j) {
-          ++gComparisons;
-          const bool passes =
-              next < s.special.size() && s.special[next].at == j ? Accepts(s, next++, c) : Finds(s.folded[j], f);
-          if (passes) it->second[j / 64] |= std::uint64_t(1) << (j % 64);
-        }
+        MarkSteps(s, c, it->second.data());
       }
       return it->second;
     };
@@ -396,15 +401,8 @@ private:
       if (made) {
         // The first `words` words: the steps c passes alone; the next: the ends of the "dj"s c stands for.
         it->second.assign(2 * words, 0);
-        const char32_t f = Fold(c);
-        std::size_t next = 0;
-        for (std::size_t j = 0; j < m; ++j) {
-          ++gComparisons;
-          const bool passes =
-              next < s.special.size() && s.special[next].at == j ? Accepts(s, next++, c) : Finds(s.folded[j], f);
-          if (passes) it->second[j / 64] |= std::uint64_t(1) << (j % 64);
-        }
-        if (f == kJoinedLetter && s.Joined())
+        MarkSteps(s, c, it->second.data());
+        if (Fold(c) == kJoinedLetter && s.Joined())
           std::copy(s.joinedEnds.begin(), s.joinedEnds.end(), it->second.begin() + static_cast<std::ptrdiff_t>(words));
       }
       return it->second;

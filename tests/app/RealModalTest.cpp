@@ -52,6 +52,15 @@ protected:
       QTest::keyClicks(w, text);
     });
   }
+  // Reads the question box that is open: its text, and the button Enter presses.
+  static ModalDriver::Step ReadQuestion(QString& text, QMessageBox::StandardButton& enterPresses) {
+    return ModalDriver::Ready([&text, &enterPresses](QWidget* modal) {
+      auto* box = qobject_cast<QMessageBox*>(modal);
+      ASSERT_NE(box, nullptr);
+      text = box->text();
+      enterPresses = box->standardButton(box->defaultButton());
+    });
+  }
   // The click comes as the next event, not from inside the driver's step: a
   // box it opens runs its own loop, in which the driver's next step answers.
   static ModalDriver::Step ClickButton(std::function<TButton*()> button) {
@@ -307,13 +316,7 @@ TEST_F(RealModal, DeleteAndF2ActOnTheListsEntry) {
   QString asked;
   QMessageBox::StandardButton enterPresses = QMessageBox::NoButton;
   {
-    ModalDriver driver({ModalDriver::Ready([&](QWidget* modal) {
-                          auto* box = qobject_cast<QMessageBox*>(modal);
-                          ASSERT_NE(box, nullptr);
-                          asked = box->text();
-                          enterPresses = box->standardButton(box->defaultButton());
-                        }),
-                        ModalDriver::Key(Qt::Key_Return)});
+    ModalDriver driver({ReadQuestion(asked, enterPresses), ModalDriver::Key(Qt::Key_Return)});
     QTest::keyClick(list, Qt::Key_Delete);
   }
   Process();
@@ -370,13 +373,7 @@ TEST_F(RealModal, DeleteAndF2ActOnTheListsEntry) {
   ASSERT_EQ(Form1->ADOQuery1->RecordCount(), 1);
   asked.clear();
   {
-    ModalDriver driver({ModalDriver::Ready([&](QWidget* modal) {
-                          auto* box = qobject_cast<QMessageBox*>(modal);
-                          ASSERT_NE(box, nullptr);
-                          asked = box->text();
-                          enterPresses = box->standardButton(box->defaultButton());
-                        }),
-                        ModalDriver::Click(QMessageBox::Yes)});
+    ModalDriver driver({ReadQuestion(asked, enterPresses), ModalDriver::Click(QMessageBox::Yes)});
     QTest::keyClick(favourites, Qt::Key_Delete);
   }
   Process();
