@@ -161,6 +161,8 @@ void TADOConnection::SetConnected(bool connected) {
   RefuseForeignLink(FileName());
   auto use = std::make_unique<TNotebookUse>(FileName(), TNotebookUse::TMode::Shared);
   FDatabase = std::make_unique<TSqlDatabase>(FileName(), key, TSqlDatabase::OpenMode::MustExist);
+  // A backup taken meanwhile (by notarium-db, or in a rescue) then never holds the user's saves off.
+  FDatabase->UseWriteAheadLog();
   FUse = std::move(use);
   FSearchCopies = std::make_unique<TSearchCopies>(*FDatabase, key);
   // Open now: the datasets loaded from here on open with it.

@@ -1,5 +1,6 @@
 // A backup: a consistent copy of the notebook's file, made while the program
 // may go on saving into it.
+#include "CipherFormat.h"
 #include "Exchange.h"
 #include "NotebookFiles.h"
 #include "Passphrase.h"
@@ -22,10 +23,27 @@ constexpr const char* kRekeyKind = "rekey";
 
 // ---------------------------------------------------------------- backup
 
-// Copies the whole of `from` into `to`, a thousand pages (a megabyte) at a time. The notebook is read-locked only
-// during a step, a few milliseconds, so a writer of the notebook (the user saving in Notarium) waits no longer than
-// that. A write from elsewhere makes the engine start the copy over, so the copy is always of one moment of the
-// notebook. Returns false when writes kept coming so that no copy got through; `to` is then left unfinished.
+TBackupProgress& Progress() {
+  static TBackupProgress progress;
+  return progress;
+}
+
+// Whether the notebook of `db` is written through the engine's write-ahead log now (by whichever program has it
+// open), which the engine learns from the file as it reads it.
+bool InLogMode(TSqlDatabase& db) {
+  db.Exec(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+  TSqlStatement mode = db.Prepare(QStringLiteral("PRAGMA journal_mode"));
+  return mode.Step() && mode.Column(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0;
+}
+
+// Copies the whole of `from` into `to`, a thousand pages (a megabyte) at a time.
+// - A notebook written through the write-ahead log is copied as it stands at the copy's first moment, which one
+//   read transaction holds for the copy's length: writers go on into the log meanwhile and never wait for the copy.
+// - A notebook with its rollback journal is read-locked only during a step, a few milliseconds, so a writer of the
+//   notebook (the user saving in Notarium) waits no longer than that. A write from elsewhere makes the engine start
+//   the copy over, so the copy is always of one moment of the notebook. Returns false when writes kept coming so that
+//   no copy got through; `to` is then left unfinished.
+// The copy is a notebook with its rollback journal either way, one file that opens anywhere.
 bool CopyPages(TSqlDatabase& from, TSqlDatabase& to) {
   constexpr int kPagesPerStep = 1024;
   constexpr int kRestarts = 3;
@@ -37,7 +55,18 @@ bool CopyPages(TSqlDatabase& from, TSqlDatabase& to) {
       if (handle) sqlite3_backup_finish(handle);
     }
     int Finish() { return sqlite3_backup_finish(std::exchange(handle, nullptr)); }
-  } backup{sqlite3_backup_init(to.Handle(), "main", from.Handle(), "main")};
+  };
+  // One moment of a notebook in log mode, held from the first step to the last (a transaction the caller has open
+  // holds one already).
+  const bool holdMoment = InLogMode(from) && sqlite3_get_autocommit(from.Handle());
+  if (holdMoment) {
+    from.Exec(QStringLiteral("BEGIN"));
+    from.Exec(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+  }
+  const auto endMoment = qScopeGuard([&] {
+    if (holdMoment) sqlite3_exec(from.Handle(), "COMMIT", nullptr, nullptr, nullptr);
+  });
+  Backup backup{sqlite3_backup_init(to.Handle(), "main", from.Handle(), "main")};
   if (!backup.handle) throw to.Failure(to.ErrorText());
   int restarts = 0, waits = 0, remaining = -1;
   int rc = SQLITE_OK;
@@ -47,6 +76,7 @@ bool CopyPages(TSqlDatabase& from, TSqlDatabase& to) {
       const int left = sqlite3_backup_remaining(backup.handle);
       if (remaining >= 0 && left >= remaining && ++restarts > kRestarts) break;
       remaining = left;
+      if (Progress()) Progress()(sqlite3_backup_pagecount(backup.handle) - left);
     } else if ((rc == SQLITE_BUSY || rc == SQLITE_LOCKED) && ++waits <= kBusyWaits) {
       sqlite3_sleep(kBusySleepMs);
     } else {
@@ -61,11 +91,15 @@ bool CopyPages(TSqlDatabase& from, TSqlDatabase& to) {
                              .arg(from.Path()));
   if (rc != SQLITE_DONE || finished != SQLITE_OK)
     throw to.Failure(QString::fromUtf8(sqlite3_errstr(rc != SQLITE_DONE ? rc : finished)));
+  // The copied first page says how the notebook was written: a copy of one in log mode would take the log too.
+  if (InLogMode(to)) to.Exec(QStringLiteral("PRAGMA journal_mode = DELETE"));
   return true;
 }
 
-// Copies what is left of the open file `in` into the open file `out`; false with errno set on a failure.
-bool CopyBytes(int in, int out) {
+// Copies what is left of the open file `in` into the open file `out`, telling `copied` the bytes copied so far after
+// each megabyte; false with errno set on a failure.
+bool CopyBytes(int in, int out, const std::function<void(qint64)>& copied = {}) {
+  qint64 total = 0;
   std::vector<char> buffer(1 << 20);
   for (;;) {
     const ssize_t got = ::read(in, buffer.data(), buffer.size());
@@ -78,6 +112,8 @@ bool CopyBytes(int in, int out) {
       if (put < 0) return false;
       done += put;
     }
+    total += got;
+    if (copied) copied(total);
   }
 }
 
@@ -115,7 +151,9 @@ int SnapshotFile(TSqlDatabase& from) {
     });
     // The first read takes the read lock, which the transaction keeps until it ends.
     from.Exec(QStringLiteral("SELECT count(*) FROM sqlite_master"));
-    if (!CopyBytes(in.Handle(), scratch))
+    if (!CopyBytes(in.Handle(), scratch, [](qint64 bytes) {
+          if (Progress()) Progress()(int(bytes / NotebookCipher::kPageSize));
+        }))
       throw EDatabaseError(QStringLiteral("%1 cannot be copied: %2").arg(from.Path(), SystemError(errno)));
   }
   if (::lseek(scratch, 0, SEEK_SET) != 0)
@@ -125,6 +163,8 @@ int SnapshotFile(TSqlDatabase& from) {
 }
 
 }  // namespace
+
+void SetBackupProgress(TBackupProgress progress) { Progress() = std::move(progress); }
 
 bool SameFile(const QString& a, const QString& b) {
   struct stat sa, sb;

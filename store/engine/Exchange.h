@@ -101,6 +101,10 @@ TNotebookCounts BackupNotebook(const QString& path, const QString& dest, const T
 // it copies the file the connection has open, also once that file has been
 // deleted or another has taken its path.
 TNotebookCounts BackupNotebook(TSqlDatabase& from, const QString& dest, const TNotebookKey& password);
+// Told after each step of a backup's (or a change of key's) copy, with the
+// pages copied so far; none by default. The tests stop a copy halfway here.
+using TBackupProgress = std::function<void(int pagesCopied)>;
+void SetBackupProgress(TBackupProgress progress);
 
 // Whether the two paths name one file (through a link or another path too);
 // false when either does not exist.

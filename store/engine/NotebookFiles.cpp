@@ -4,7 +4,9 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
 #include <map>
 #include <mutex>
@@ -17,6 +19,7 @@ namespace {
 struct TOpenFile {
   int connections = 0;
   std::vector<int> kept;
+  QString logAt;  // where its log lies, when one of the connections writes through the log
 };
 
 struct TOpenFiles {
@@ -115,6 +118,42 @@ TNotebookConnectionMark::~TNotebookConnectionMark() {
 bool TNotebookConnectionMark::StillAt(const QString& path) const {
   TFileIdentity now;
   return FMarked && IdentityOf(path, now) && now == FIdentity;
+}
+
+bool TNotebookConnectionMark::Alone() const {
+  if (!FMarked) return false;
+  TOpenFiles& open = OpenFiles();
+  const std::lock_guard guard(open.lock);
+  const auto it = open.files.find(FIdentity);
+  return it != open.files.end() && it->second.connections == 1;
+}
+
+void TNotebookConnectionMark::SetLogAt(const QString& path) {
+  if (!FMarked) return;
+  TOpenFiles& open = OpenFiles();
+  const std::lock_guard guard(open.lock);
+  open.files[FIdentity].logAt = path;
+}
+
+bool LogOfAnotherFileAt(const QString& path) {
+  TFileIdentity now;
+  const bool there = IdentityOf(path, now);
+  TOpenFiles& open = OpenFiles();
+  const std::lock_guard guard(open.lock);
+  return std::any_of(open.files.begin(), open.files.end(),
+                     [&](const auto& file) { return file.second.logAt == path && (!there || file.first != now); });
+}
+
+bool OnNetworkDisk(const QString& path) {
+  // The kinds of file system (statfs(2)) that reach another machine: NFS, SMB and CIFS, the FUSE ones (sshfs among
+  // them, and FUSE does not tell which), AFS, Coda, NCP, 9P, Ceph, GFS2, OCFS2 and Lustre.
+  static constexpr unsigned long kNetworkKinds[] = {0x6969,     0x517B,     0xFF534D42, 0xFE534D42, 0x65735546,
+                                                    0x5346414F, 0x73757245, 0x564C,     0x01021997, 0x00C36400,
+                                                    0x01161970, 0x7461636F, 0x0BD00BD0};
+  struct statfs disk {};
+  if (::statfs(QFile::encodeName(path).constData(), &disk) != 0) return false;
+  const auto kind = static_cast<unsigned long>(disk.f_type) & 0xFFFFFFFFUL;
+  return std::find(std::begin(kNetworkKinds), std::end(kNetworkKinds), kind) != std::end(kNetworkKinds);
 }
 
 int KeptNotebookDescriptors() {

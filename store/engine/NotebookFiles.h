@@ -52,11 +52,26 @@ public:
   TNotebookConnectionMark& operator=(const TNotebookConnectionMark&) = delete;
   // Whether `path` is still the file the connection opened.
   bool StillAt(const QString& path) const;
+  // Whether no other connection of this process has the file open.
+  bool Alone() const;
+  // Marks the file as written through the engine's log beside `path` (its
+  // `-wal` and `-shm`), for as long as a connection of the process has it open.
+  void SetLogAt(const QString& path);
 
 private:
   bool FMarked = false;
   TFileIdentity FIdentity;
 };
+
+// Whether a file that a connection of this process writes through the
+// engine's log beside `path` is no longer the file at `path`: another file
+// there would share that log.
+bool LogOfAnotherFileAt(const QString& path);
+
+// Whether the file at `path` lies on a disk of another machine (a network
+// folder), where processes of different machines may share the file but not
+// memory.
+bool OnNetworkDisk(const QString& path);
 
 // How many descriptors of notebooks' files are kept open for later readers (for the tests).
 int KeptNotebookDescriptors();

@@ -10,6 +10,8 @@
 #include <QScopeGuard>
 #include <QStringDecoder>
 
+#include <atomic>
+
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 #include <sqlite3.h>
@@ -135,6 +137,13 @@ TSqlDatabase::TSqlDatabase(const QString& path, const TNotebookKey& password, Op
                            SQLITE_READONLY, TDbFailure::ReadOnly);
     const TSqlDatabase recover(FPath, password, OpenMode::MustExist);
   }
+  // The engine finds a notebook's log by the notebook's path: while a connection here writes through the log of a
+  // file that another file has since replaced, a connection to the new file would take that log for its own.
+  if (LogOfAnotherFileAt(FPath))
+    throw EDatabaseError(QStringLiteral("The notebook %1 was deleted or replaced while it was open here; it cannot be "
+                                        "opened again until the notebook open before is closed.")
+                             .arg(FPath),
+                         SQLITE_CANTOPEN, TDbFailure::Gone);
   const int access = mode == OpenMode::ReadOnly ? SQLITE_OPEN_READONLY
                      : mode == OpenMode::Create ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE
                                                 : SQLITE_OPEN_READWRITE;
@@ -189,7 +198,66 @@ TSqlDatabase::TSqlDatabase(const QString& path, const TNotebookKey& password, Op
 }
 
 TSqlDatabase::~TSqlDatabase() {
-  if (FDb) sqlite3_close_v2(FDb);
+  if (!FDb) return;
+  // The notebook goes back to its rollback journal when no connection of the process needs the log any more, where
+  // no other program has it open (which would keep the log): at rest it is one file, as it always was, which opens
+  // from a read-only folder too (the engine cannot open a notebook in log mode there).
+  if (FWriteAheadLog && FOpenFile && FOpenFile->Alone()) {
+    sqlite3_busy_timeout(FDb, 0);
+    sqlite3_exec(FDb, "PRAGMA journal_mode = DELETE", nullptr, nullptr, nullptr);
+  }
+  sqlite3_close_v2(FDb);
+}
+
+namespace {
+std::atomic<bool> gKeepRollbackJournals{false};
+}
+
+void KeepRollbackJournals(bool keep) { gKeepRollbackJournals = keep; }
+
+bool TSqlDatabase::UseWriteAheadLog() {
+  // The log's index is memory the processes share, which processes of different machines cannot: a notebook in a
+  // network folder keeps its rollback journal.
+  if (FWriteAheadLog || gKeepRollbackJournals || OnNetworkDisk(FPath)) return FWriteAheadLog;
+  try {
+    TSqlStatement mode = Prepare(QStringLiteral("PRAGMA journal_mode = WAL"));
+    FWriteAheadLog = mode.Step() && mode.Column(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0;
+  } catch (const EDatabaseError&) {
+    // A notebook that may not be written, or that another program keeps in the middle of a change, goes on with
+    // the journal it has.
+    return false;
+  }
+  if (!FWriteAheadLog) return false;
+  // The log and its index are opened by the first read, and made after the notebook's own mode of access: while the
+  // notebook is surely there.
+  Exec(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+  FOpenFile->SetLogAt(FPath);
+  // With its rollback journal the engine refuses to write into a file that was deleted, or whose path another file
+  // has taken, since it was opened; through the log it would write on, into a file no one will see again. The same
+  // refusal, at every commit.
+  sqlite3_commit_hook(
+      FDb,
+      [](void* self) -> int {
+        auto& db = *static_cast<TSqlDatabase*>(self);
+        int moved = 0;
+        db.FFileMoved = sqlite3_file_control(db.FDb, "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && moved != 0;
+        return db.FFileMoved ? 1 : 0;
+      },
+      this);
+  // Every commit goes on into the file at once, and the log is emptied, unless a reader still reads an older moment
+  // of the notebook (a backup): then as much goes on as that reader allows, and the rest with the next commit after
+  // it. No save waits for that. The file itself stays whole, for anyone who copies it; and an empty log is all that
+  // lies beside it between saves, so that nothing of this file's log can ever be taken for another file's.
+  sqlite3_wal_hook(
+      FDb,
+      [](void* self, sqlite3* db, const char*, int) -> int {
+        sqlite3_busy_timeout(db, 0);
+        sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+        sqlite3_busy_timeout(db, static_cast<TSqlDatabase*>(self)->FBusyMs);
+        return SQLITE_OK;
+      },
+      this);
+  return true;
 }
 
 void TSqlDatabase::SetBusyTimeout(int ms) {
@@ -239,6 +307,13 @@ bool FailedWhileReading(const std::exception_ptr& error) {
 }
 
 EDatabaseError TSqlDatabase::Failure(const QString& engineText) const {
+  if (FFileMoved && FDb && sqlite3_extended_errcode(FDb) == SQLITE_CONSTRAINT_COMMITHOOK) {
+    FFileMoved = false;
+    return EDatabaseError(
+        QStringLiteral("attempt to write a readonly database: its file was deleted or replaced (notebook %1)")
+            .arg(FPath),
+        SQLITE_READONLY_DBMOVED, TDbFailure::Gone);
+  }
   const int code = FDb ? sqlite3_extended_errcode(FDb) : 0;
   TDbFailure kind = FailureOfCode(code);
   // A file the engine cannot open beside a notebook still in its place is its journal, in a folder that may not be

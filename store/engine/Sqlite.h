@@ -98,6 +98,12 @@ public:
   // may still be rolled back); an empty function stops it.
   using TRowChangeHook = std::function<void(const char* table, qint64 key)>;
   void SetRowChangeHook(TRowChangeHook hook);
+  // Puts the notebook's changes through the engine's write-ahead log for as
+  // long as the connection is open, where a disk allows it, so that a reader
+  // (a backup among them) never holds this connection's saves off; the last
+  // connection of the process to close puts the notebook back as it was.
+  // Whether the log is used.
+  bool UseWriteAheadLog();
   // How long a statement waits for a lock another connection holds before it fails as Locked.
   int BusyTimeout() const { return FBusyMs; }
   void SetBusyTimeout(int ms);
@@ -111,6 +117,9 @@ private:
   QString FPath;
   sqlite3* FDb = nullptr;
   int FBusyMs = 0;
+  bool FWriteAheadLog = false;
+  // Set by a commit refused because the file is no longer at the path, for the failure that follows.
+  mutable bool FFileMoved = false;
   // Kept until the connection is closed: the file's other descriptors of this process stay open that long.
   std::unique_ptr<TNotebookConnectionMark> FOpenFile;
   std::unique_ptr<TRowChangeHook> FRowChangeHook;
@@ -164,6 +173,11 @@ private:
   TSqlDatabase& FDb;
   int FBefore;
 };
+
+// While set, no connection uses the write-ahead log: every notebook keeps its
+// rollback journal, as one in a network folder does, where a reader is held
+// off by another program's writing (for the tests of that).
+void KeepRollbackJournals(bool keep);
 
 // A write transaction on a connection, taken at once ("BEGIN IMMEDIATE") and
 // rolled back unless committed. Inside a transaction already open on the

@@ -125,6 +125,10 @@ TEST_F(GoneNotebook, ReplacedTheCopyGoesElsewhereAndOverwritesNothing) {
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   EXPECT_EQ(f.readAll(), QByteArray("mine"));
   EXPECT_EQ(TitlesIn(copy), kSaved);
+  // The file in its place shares the path of the log of the file the window still has open: it is read once the
+  // window has let go.
+  EXPECT_THROW(TitlesIn(Notebook()), EDatabaseError) << "read beside the log of another file";
+  Form1->ADOConnection1->Close();
   EXPECT_TRUE(TitlesIn(Notebook()).isEmpty()) << "the file in its place is left as it was";
 }
 
@@ -141,7 +145,9 @@ TEST_F(GoneNotebook, NoOrCancelLeavesThingsAsTheyAre) {
     EXPECT_EQ(host.ShownOf(ShownBox::SaveFile).size(), yes ? 1u : 0u);
     EXPECT_TRUE(host.ShownOf(ShownBox::Notice).empty());
     EXPECT_TRUE(host.Errors().empty());
-    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files).filter(QStringLiteral(".mdb")), QStringList());
+    // Nothing but the log of the file the window still has open.
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files).filter(QStringLiteral(".mdb")),
+              (QStringList{QStringLiteral("db.mdb-shm"), QStringLiteral("db.mdb-wal")}));
     EXPECT_TRUE(Form1->ADOConnection1->Connected());
     EXPECT_EQ(Titles(Form1->naslov).size(), 2);
   }

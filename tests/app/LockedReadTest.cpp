@@ -14,11 +14,17 @@
 
 namespace {
 
-class LockedRead : public MainWindowFixture {
+class MainWindowFixtureOfTwoEntries : public MainWindowFixture {
 protected:
   std::vector<SeedEntry> Seed() const override {
     return {{"Recepti", "ČAJ OD NANE", "Nana i med.", false}, {"Recepti", "Gibanica", "Jufke, sir i jaja.", false}};
   }
+};
+
+// A notebook kept with its rollback journal, as in a network folder: there another program's writing holds reads off.
+class LockedRead : public MainWindowFixtureOfTwoEntries {
+protected:
+  bool RollbackJournal() const override { return true; }
 };
 
 TEST_F(LockedRead, TheEntryShownIsNeverAnothersText) {
@@ -77,6 +83,27 @@ TEST_F(LockedRead, TheEntryShownIsNeverAnothersText) {
             QStringLiteral("Jufke, sir i jaja. Pećnica."));
   EXPECT_EQ(Stored(QStringLiteral("Body"), QStringLiteral("ČAJ OD NANE")).toString(), QStringLiteral("Nana i med."));
   EXPECT_TRUE(host.Errors().empty()) << host.Errors().front().toStdString();
+}
+
+// Where the window writes through the engine's log (any notebook on a disk of this machine), another program's
+// writing holds none of its reading off: the pane reads what was last committed, with no error, while that program is
+// in the middle of a change.
+TEST_F(MainWindowFixtureOfTwoEntries, AnotherProgramsWritingHoldsNoReadOff) {
+  Choose(Form1->DBLookupComboBox1, QStringLiteral("Recepti"));
+  ASSERT_EQ(Form1->DBMemo1->Text(), QStringLiteral("Nana i med."));
+  Form1->ADOConnection1->Database().SetBusyTimeout(20);
+  TSqlDatabase other(QStringLiteral("db.mdb"), kNotebookPassword, TSqlDatabase::OpenMode::MustExist);
+  other.Exec(QStringLiteral("BEGIN EXCLUSIVE"));
+  other.Exec(QStringLiteral("UPDATE notes SET Body = 'nije još spremljeno'"));
+  QTableView* grid = Form1->DBGrid1->View();
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier,
+                    grid->visualRect(grid->model()->index(1, 0)).center());
+  QApplication::processEvents();
+  ASSERT_EQ(Form1->naslov->RecNo(), 2);
+  EXPECT_EQ(Form1->DBMemo1->Text(), QStringLiteral("Jufke, sir i jaja."));
+  EXPECT_FALSE(Form1->DBMemo1->Unread());
+  EXPECT_TRUE(host.Errors().empty()) << host.Errors().front().toStdString();
+  other.Exec(QStringLiteral("ROLLBACK"));
 }
 
 }  // namespace

@@ -44,6 +44,7 @@ protected:
     QDir::setCurrent(folder.path());
     SetApplicationSettingsFolder(folder.path());
     Prepare();
+    KeepRollbackJournals(RollbackJournal());
     RegisterDialogClasses();
     Application->SetTitle(kApplicationTitle);
     Application->CreateForm(Form1);
@@ -53,7 +54,11 @@ protected:
     CloseWindow();
     SetApplicationSettingsFolder(QString());
     QDir::setCurrent(previous);
+    KeepRollbackJournals(false);
   }
+  // Whether the window keeps the notebook with its rollback journal, as it does in a network folder, rather than
+  // writing through the engine's log: there another program's writing holds the window's reading off.
+  virtual bool RollbackJournal() const { return false; }
   // What the folder holds before the window opens; the default is a
   // notebook of the entries Seed() gives.
   virtual void Prepare() { MakeNotebook(Seed()); }

@@ -506,10 +506,17 @@ TEST_F(RealModal, NewEntryBeginsAndGoesOnAtTheTitle) {
   EXPECT_EQ(NoviUnos, nullptr);
 }
 
+// The same on a notebook kept with its rollback journal, as in a network folder, where another program's writing
+// holds reads off.
+class RealModalRollbackJournal : public RealModal {
+protected:
+  bool RollbackJournal() const override { return true; }
+};
+
 // Another program holds the notebook while the user clicks another entry: the real error box says that the entry was
 // not read, Enter closes it, the pane shows none of the entry shown before, and reads its own once the notebook is
 // free.
-TEST_F(RealModal, AnEntryThatCannotBeReadShowsNoOtherEntrysText) {
+TEST_F(RealModalRollbackJournal, AnEntryThatCannotBeReadShowsNoOtherEntrysText) {
   ActivateMainWindow();
   AsUser([] { Form1->DBLookupComboBox1->CloseUp(true, 0); });  // Recepti
   Process();

@@ -12,6 +12,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -484,12 +485,22 @@ TEST_F(ExchangeTest, BackupIsTheWholeNotebookUnderTheSamePassword) {
   EXPECT_EQ(FolderEntries(folder.path()), (QStringList{QStringLiteral("copy.mdb"), QStringLiteral("db.mdb")}));
 }
 
+// With its rollback journal and through the engine's log (as the main window writes).
+class ExchangeGoneTest : public ExchangeTest, public ::testing::WithParamInterface<bool> {};
+
+INSTANTIATE_TEST_SUITE_P(JournalOrLog, ExchangeGoneTest, ::testing::Bool(),
+                         [](const auto& info) { return std::string(info.param ? "ThroughTheLog" : "WithItsJournal"); });
+
 // A connection whose file was deleted still reads it, cannot write it, and
 // backs it up whole, also to the path the file had; an existing file is never
 // written over.
-TEST_F(ExchangeTest, BackupFromAConnectionWhoseFileIsGone) {
+TEST_P(ExchangeGoneTest, BackupFromAConnectionWhoseFileIsGone) {
   const QByteArray before = WriteExport(ReadNotebook(File()), TExportFormat::Json);
-  TSqlDatabase db(File(), kNotebookPassword, TSqlDatabase::OpenMode::MustExist);
+  auto open = std::make_unique<TSqlDatabase>(File(), kNotebookPassword, TSqlDatabase::OpenMode::MustExist);
+  TSqlDatabase& db = *open;
+  if (GetParam()) {
+    ASSERT_TRUE(db.UseWriteAheadLog()) << "a notebook on a disk of this machine";
+  }
   ASSERT_TRUE(QFile::remove(File()));
   TSqlStatement count = db.Prepare(QStringLiteral("SELECT count(*) FROM notes"));
   ASSERT_TRUE(count.Step());
@@ -508,7 +519,71 @@ TEST_F(ExchangeTest, BackupFromAConnectionWhoseFileIsGone) {
   EXPECT_THROW(BackupNotebook(db, Path("taken.mdb"), kNotebookPassword), EDatabaseError);
   EXPECT_EQ(ReadFile(Path("taken.mdb")), QByteArray("mine"));
   EXPECT_EQ(BackupNotebook(db, File(), kNotebookPassword).entries, 7);
+  if (GetParam()) {
+    // The copy at the path would share the log of the file still open.
+    EXPECT_THROW(ReadNotebook(File()), EDatabaseError);
+    open.reset();
+  }
   EXPECT_EQ(WriteExport(ReadNotebook(File()), TExportFormat::Json), before);
+}
+
+// How a new connection finds the notebook written: "wal" through the engine's write-ahead log, "delete" with its
+// rollback journal.
+QString JournalModeOf(const QString& file) {
+  TSqlDatabase db(file, kNotebookPassword, TSqlDatabase::OpenMode::ReadOnly);
+  db.Exec(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+  TSqlStatement mode = db.Prepare(QStringLiteral("PRAGMA journal_mode"));
+  return mode.Step() ? mode.Column(0).toString() : QString();
+}
+
+// The user saves at every step of a backup's copy, as often as the copy goes, and no save may wait at all: every
+// save goes through, the copy holds the notebook as it was when the copy began, and the notebook every save. The
+// notebook is in log mode while the program has it open and with its rollback journal again once the program's last
+// connection closes; the copy is with its rollback journal from the start.
+TEST_F(ExchangeTest, ABackupHoldsNoSaveOff) {
+  {
+    // About 8 MB, so that the copy takes several steps.
+    TSqlDatabase db(File(), kNotebookPassword, TSqlDatabase::OpenMode::MustExist);
+    db.Exec(
+        QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
+                       "INSERT INTO notes (Cat_id, Title, Body, Entered, Favorite) "
+                       "SELECT 2, 'veliki ' || i, hex(randomblob(2000)), '2024-01-01', 0 FROM n"));
+  }
+  const QByteArray atStart = WriteExport(ReadNotebook(File()), TExportFormat::Json);
+  auto user = std::make_unique<TSqlDatabase>(File(), kNotebookPassword, TSqlDatabase::OpenMode::MustExist);
+  ASSERT_TRUE(user->UseWriteAheadLog()) << "a notebook on a disk of this machine";
+  user->SetBusyTimeout(0);
+  int saves = 0;
+  QStringList failures;
+  SetBackupProgress([&](int) {
+    try {
+      user->Exec(QStringLiteral("INSERT INTO notes (Cat_id, Title, Body, Entered, Favorite) "
+                                "VALUES (2, 'tokom kopije %1', 'x', '2024-06-01', 0)")
+                     .arg(saves));
+      ++saves;
+    } catch (const EDatabaseError& e) {
+      failures << e.Message();
+    }
+  });
+  const auto noProgress = qScopeGuard([] { SetBackupProgress({}); });
+  EXPECT_EQ(BackupNotebook(File(), Path("copy.mdb")).entries, 2007);
+  SetBackupProgress({});
+  EXPECT_TRUE(failures.isEmpty()) << failures.join(QLatin1Char('\n')).toStdString();
+  EXPECT_GE(saves, 5) << "the copy took several steps";
+  EXPECT_EQ(WriteExport(ReadNotebook(Path("copy.mdb")), TExportFormat::Json), atStart);
+  EXPECT_EQ(JournalModeOf(Path("copy.mdb")), QStringLiteral("delete"));
+  EXPECT_EQ(JournalModeOf(File()), QStringLiteral("wal"));
+
+  // A second connection of the process keeps the log while it is open, and the last one puts the journal back.
+  auto other = std::make_unique<TSqlDatabase>(File(), kNotebookPassword, TSqlDatabase::OpenMode::MustExist);
+  ASSERT_TRUE(other->UseWriteAheadLog());
+  user.reset();
+  EXPECT_EQ(JournalModeOf(File()), QStringLiteral("wal"));
+  other->Exec(QStringLiteral("UPDATE notes SET Favorite = 1 WHERE Title = 'tokom kopije 0'"));
+  other.reset();
+  EXPECT_EQ(JournalModeOf(File()), QStringLiteral("delete"));
+  EXPECT_EQ(FolderEntries(folder.path()), (QStringList{QStringLiteral("copy.mdb"), QStringLiteral("db.mdb")}));
+  EXPECT_EQ(CheckNotebook(File()).entries, 2007 + saves);
 }
 
 // Export refuses what check refuses, with check's messages.

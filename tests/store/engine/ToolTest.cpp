@@ -468,14 +468,19 @@ const bool kBackupWriterRegistered = RegisterTestHelper(kBackupWriter, &WriteUnt
 
 constexpr const char* kPatientWriter = "backup-saver";
 
-// Saves one change every 50 ms, as Notarium does for its user, but gives up on a save that waits longer than a
-// second for the notebook; says "ready" after the first save and how many saves failed when the stop file appears.
+// Saves one change every 50 ms through the connection the main window opens, but gives up on a save that would have
+// to wait for the notebook at all; says "ready" after the first save and how many saves failed when the stop file
+// appears.
 int SaveUntilStopped() {
   const QString file = qEnvironmentVariable("NOTARIUM_TEST_BACKUP_DB");
   const QString stop = qEnvironmentVariable("NOTARIUM_TEST_BACKUP_STOP");
   try {
     TSqlDatabase db(file, kNotebookPassword, TSqlDatabase::OpenMode::MustExist);
-    sqlite3_busy_timeout(db.Handle(), 1000);
+    if (!db.UseWriteAheadLog()) {
+      std::fputs("the notebook keeps its rollback journal\n", stderr);
+      return 1;
+    }
+    db.SetBusyTimeout(0);
     int failed = 0;
     for (int i = 0; !QFile::exists(stop); ++i) {
       try {
@@ -556,14 +561,14 @@ TEST(NotariumDb, BackupWhileAnotherProcessWrites) {
   EXPECT_EQ(CheckNotebook(dir.filePath(QStringLiteral("copy.mdb"))).entries, 3000 + written);
 }
 
-// A backup of a notebook of some size, taken while the user saves every 50 ms: no save waits as long as a second,
-// and the copy is whole.
+// A backup of a notebook of some size, taken by the tool while the main window saves every 50 ms: no save has to wait
+// for the notebook at all, and the copy is whole.
 TEST(NotariumDb, SavesGoOnDuringABackup) {
   ASSERT_TRUE(kPatientWriterRegistered);
   QTemporaryDir dir;
   const QString file = dir.filePath(QStringLiteral("db.mdb"));
-  // About 120 MB: copied in one piece it holds a writer off for seconds.
-  SeedNotebook(file, 30000, 1900);
+  // About 20 MB, copied in twenty steps.
+  SeedNotebook(file, 5000, 1900);
   QProcess saver;
   StartWriter(saver, kPatientWriter, dir, file);
   if (HasFatalFailure()) return;
@@ -572,9 +577,9 @@ TEST(NotariumDb, SavesGoOnDuringABackup) {
   ASSERT_TRUE(saver.waitForFinished(60000));
   EXPECT_EQ(saver.exitCode(), 0);
   EXPECT_EQ(saver.readAllStandardOutput().trimmed(), QByteArray("0"))
-      << "saves that waited a second: " << saver.readAllStandardError().toStdString();
+      << "saves that would have waited: " << saver.readAllStandardError().toStdString();
   ASSERT_EQ(r.code, 0) << r.err.toStdString();
-  EXPECT_EQ(CheckNotebook(dir.filePath(QStringLiteral("copy.mdb"))).entries, 30000);
+  EXPECT_EQ(CheckNotebook(dir.filePath(QStringLiteral("copy.mdb"))).entries, 5000);
 }
 
 TEST(NotariumDb, BackupRefusals) {
