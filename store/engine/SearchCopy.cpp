@@ -495,9 +495,15 @@ TSearchCopies::TSearchCopies(TSqlDatabase& db, TNotebookKey key, std::size_t max
       if (copy != FCopies.end()) copy->second->stale = true;
     }
   });
+  // What a copy read again inside the transaction may be what was undone, and
+  // a copy begun inside it read the file without what it wrote.
+  FDb.SetRollbackHook([this] {
+    for (auto& [category, copy] : FCopies) copy->stale = true;
+  });
 }
 
 TSearchCopies::~TSearchCopies() {
+  FDb.SetRollbackHook({});
   FDb.SetRowChangeHook({});
   for (auto& [category, copy] : FCopies) copy->Join();
   for (auto& copy : FLeaving) copy->Join();
@@ -512,6 +518,9 @@ void TSearchCopies::Start(qint64 category) {
   }
   TCopy& copy = *fresh;
   slot = std::move(fresh);
+  // Its reader sees the file without what this connection's open transaction
+  // wrote, committed or undone later: it is read again once that ends.
+  copy.stale = FDb.InTransaction();
   try {
     copy.version = FDb.DataVersion();
   } catch (const EDatabaseError&) {
@@ -595,10 +604,18 @@ void TSearchCopies::LetGoUnheld() {
 
 TSearchCopies::TCopy* TSearchCopies::UpToDate(qint64 category) {
   JoinFinished();
+  // What this connection wrote may still be undone: the statement answers
+  // until it is settled, and the changes wait to be read again till then.
+  if (FDb.InTransaction()) return nullptr;
   const auto known = FCopies.find(category);
   if (known == FCopies.end()) return nullptr;
   TCopy* copy = known->second.get();
   if (copy->tooLarge) return nullptr;
+  // Whatever its reader is still reading is of no use.
+  if (copy->stale) {
+    Start(category);
+    return nullptr;
+  }
   if (!copy->text) {
     if (!copy->Done()) return nullptr;
     copy->Join();
@@ -618,7 +635,7 @@ TSearchCopies::TCopy* TSearchCopies::UpToDate(qint64 category) {
     }
   }
   // Many changes at once (a category deleted) are read again faster whole.
-  if (copy->stale || copy->changed.size() > kMostRereads || FDb.DataVersion() != copy->version) {
+  if (copy->changed.size() > kMostRereads || FDb.DataVersion() != copy->version) {
     Start(category);
     return nullptr;
   }

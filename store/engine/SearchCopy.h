@@ -7,9 +7,12 @@
 // its entries in the lists' order. It is read on a thread of its own, over a
 // connection of its own, so nothing waits for it. It answers exactly what the
 // search statement answers: it follows every row this connection changes
-// (they are read again before the next search), and a change another
-// connection commits to the file makes it stale and read again; until it is
-// ready, or where it cannot be made, the statement answers.
+// (they are read again before the next search, once they are committed or
+// undone: while a transaction of the connection is open the statement
+// answers), a transaction rolled back or one open while the copy began makes
+// it stale and read again, and so does a change another connection commits
+// to the file; until it is ready, or where it cannot be made, the statement
+// answers.
 #pragma once
 
 #include "Sqlite.h"
@@ -137,8 +140,8 @@ public:
 
   // The category's entries whose title or body `pattern` (a LIKE pattern)
   // matches, in the lists' order; none when the copy cannot answer (not read
-  // yet, stale, too large, failed, or the pattern is not a search for a
-  // plain text), and the statement must.
+  // yet, stale, too large, failed, a transaction of the connection open, or
+  // the pattern is not a search for a plain text), and the statement must.
   std::optional<std::vector<qint64>> Search(qint64 category, const QString& pattern);
 
   // Waits until the category's copy is read or has failed; true when it is

@@ -98,6 +98,13 @@ public:
   // may still be rolled back); an empty function stops it.
   using TRowChangeHook = std::function<void(const char* table, qint64 key)>;
   void SetRowChangeHook(TRowChangeHook hook);
+  // Called when a transaction of this connection is rolled back (not for a
+  // rollback to a savepoint); an empty function stops it.
+  using TRollbackHook = std::function<void()>;
+  void SetRollbackHook(TRollbackHook hook);
+  // Whether a transaction of this connection is open: what it wrote is not
+  // settled yet.
+  bool InTransaction() const;
   // How long a statement waits for a lock another connection holds before it fails as Locked.
   int BusyTimeout() const { return FBusyMs; }
   void SetBusyTimeout(int ms);
@@ -114,6 +121,7 @@ private:
   // Kept until the connection is closed: the file's other descriptors of this process stay open that long.
   std::unique_ptr<TNotebookConnectionMark> FOpenFile;
   std::unique_ptr<TRowChangeHook> FRowChangeHook;
+  std::unique_ptr<TRollbackHook> FRollbackHook;
 };
 
 class TSqlStatement {
