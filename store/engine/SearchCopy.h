@@ -67,6 +67,13 @@ public:
   // The statement Reread takes.
   static QString RereadSql();
 
+  // The memory the texts of all copies of this process take, in the pages
+  // they have written, and the most they took at once since
+  // ResetPeakTextMemory. For tests and the benchmark.
+  static std::size_t TextMemory();
+  static std::size_t PeakTextMemory();
+  static void ResetPeakTextMemory();
+
 private:
   class TArena;
   static constexpr std::uint32_t kNone = 0xFFFFFFFF;
@@ -83,8 +90,8 @@ private:
   bool AppendFolded(QByteArrayView utf8, std::string& out);
   int IndexOf(qint64 key) const;
   void Leave(Entry& e);
-  // Writes the text again without what is no longer used, with `room` to
-  // spare; false when there is not that much room.
+  // Clears what is no longer used out of the text, where it stands, with
+  // `room` to spare; false when there is not that much room.
   bool Compact(std::size_t room);
   // A part of the text: from the byte `begin`, where run `run` starts, to the
   // byte `end`, where a run starts or the text ends.

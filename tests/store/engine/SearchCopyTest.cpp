@@ -378,4 +378,50 @@ TEST_F(SearchCopyTest, ALargeCopyFindsInBothHalves) {
   }
 }
 
+// Entries changed again and again leave their old text unused: the copy's text takes no more than its entries' text
+// and a part of it, and clearing out what is unused takes no more memory than the text already takes.
+TEST_F(SearchCopyTest, ChangedEntriesKeepTheCopyNearItsTextsSize) {
+  constexpr int kEntries = 250;
+  constexpr int kPerRound = 16;
+  const QString body = QStringLiteral("lorem ipsum ").repeated(350);  // about 4 KB
+  // Nothing here needs to outlast the test.
+  FDb->Exec(QStringLiteral("PRAGMA synchronous = OFF"));
+  FDb->Exec(QStringLiteral("INSERT INTO kategorije (ID, Category) VALUES (5, 'Menja se')"));
+  {
+    TSqlStatement add =
+        FDb->Prepare(QStringLiteral("INSERT INTO notes (Title, Body, Entered, Cat_id) VALUES (?, ?, NULL, 5)"));
+    for (int i = 0; i < kEntries; ++i) {
+      add.Bind(1, QVariant(QStringLiteral("Naslov %1").arg(i)));
+      add.Bind(2, QVariant(body));
+      add.Step();
+      add.Reset();
+    }
+  }
+  // Room for many times the text, so that it is not the room that bounds it.
+  TSearchCopies copies(*FDb, kNotebookPassword, std::size_t(4) << 20);
+  copies.Hold(5);
+  ASSERT_TRUE(copies.WaitUntilRead(5));
+  const std::size_t text = TCategoryText::TextMemory();
+  ASSERT_GT(text, std::size_t(kEntries) * 4000);
+  TCategoryText::ResetPeakTextMemory();
+  TSqlStatement change = FDb->Prepare(QStringLiteral("UPDATE notes SET Body = ? WHERE Title = ? AND Cat_id = 5"));
+  // Each entry's text rewritten five times over, a few entries before each search.
+  for (int round = 0; round < 5 * kEntries / kPerRound; ++round) {
+    FDb->Exec(QStringLiteral("BEGIN"));
+    for (int k = 0; k < kPerRound; ++k) {
+      const int i = (round * kPerRound + k) % kEntries;
+      change.Bind(1, QVariant(body + QStringLiteral("kraj%1").arg(round)));
+      change.Bind(2, QVariant(QStringLiteral("Naslov %1").arg(i)));
+      change.Step();
+      change.Reset();
+    }
+    FDb->Exec(QStringLiteral("COMMIT"));
+    const QString pattern = PatternOf(QStringLiteral("kraj%1").arg(round));
+    ASSERT_EQ(copies.Search(5, pattern), Statement(5, pattern)) << "round " << round;
+  }
+  // A quarter more than the text, and a round's changes, with a page for each.
+  const std::size_t bound = text + text / 4 + std::size_t(kPerRound) * (body.size() + 64 + 4096);
+  EXPECT_LE(TCategoryText::PeakTextMemory(), bound) << "the text takes " << text << " bytes";
+}
+
 }  // namespace
