@@ -7,7 +7,8 @@
 //                  [--only TEXT] [--verbose]
 //
 // The notebook is generated at FILE when it is not there, and kept: each run
-// works on a copy of it. Start-up and memory are measured in processes of
+// works on a copy of it. So is a second one beside it, of other bodies, on
+// which only the memory is measured. Start-up and memory are measured in processes of
 // their own, started as `notarium-bench --probe=start|memory|bare T0`.
 #include "Generate.h"
 #include "Shell.h"
@@ -789,7 +790,8 @@ int TBench::Run(const QString& markdown) {
 const char kUsage[] =
     "usage: notarium-bench [--notebook FILE] [--entries N] [--runs N] [--markdown FILE] [--only TEXT] [--verbose]\n"
     "  --notebook FILE  the notebook to measure on, generated there first when missing\n"
-    "                   (default ./bench-notebook.mdb); each run works on a copy\n"
+    "                   (default ./bench-notebook.mdb); each run works on a copy;\n"
+    "                   the memory is also measured on a second notebook made beside it\n"
     "  --entries N      the size of a generated notebook (default 100000; half in the\n"
     "                   large category, a twentieth in the small one)\n"
     "  --runs N         runs of each action, of which the median is given (default 7)\n"
