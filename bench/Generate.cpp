@@ -45,14 +45,21 @@ QString Title(QRandomGenerator& rng) {
   return t;
 }
 
-// Sentences of words, a line break now and then, cut to the byte size.
-QString Body(QRandomGenerator& rng) {
-  const double u = rng.generateDouble();
-  const int bytes = 200 + static_cast<int>(3896.0 * u * u * u * u);  // 200 B .. 4 KB, about 1 KB on average
+// Sentences of words, a line break now and then, cut to the byte size, or to
+// the spec's number of characters.
+QString Body(QRandomGenerator& rng, const TBenchNotebook& spec) {
+  int bytes = 0, characters = 0;
+  if (spec.evenBodies) {
+    characters = spec.shortestBody +
+                 static_cast<int>(rng.bounded(static_cast<quint32>(spec.longestBody - spec.shortestBody + 1)));
+  } else {
+    const double u = rng.generateDouble();
+    bytes = 200 + static_cast<int>(3896.0 * u * u * u * u);  // 200 B .. 4 KB, about 1 KB on average
+  }
   QString text;
   int size = 0;
   int inSentence = 0;
-  while (size < bytes) {
+  while (spec.evenBodies ? text.size() < characters : size < bytes) {
     QString w = Word(rng);
     if (inSentence == 0) w[0] = w[0].toUpper();
     const bool ends = ++inSentence >= 6 + static_cast<int>(rng.bounded(10u));
@@ -65,6 +72,7 @@ QString Body(QRandomGenerator& rng) {
     text += w;
     size += static_cast<int>(w.toUtf8().size());
   }
+  if (spec.evenBodies) return text.left(characters);
   // Cut at a character's start, never inside one.
   QByteArray utf8 = text.toUtf8();
   int cut = bytes;
@@ -117,7 +125,7 @@ void GenerateBenchNotebook(const QString& path, const TBenchNotebook& spec) {
     const qint64 days = first.daysTo(QDate(2026, 12, 12));
     for (int i = 0; i < spec.entries; ++i) {
       note.Bind(1, Title(rng));
-      note.Bind(2, Body(rng));
+      note.Bind(2, Body(rng, spec));
       note.Bind(3, first.addDays(days * i / std::max(1, spec.entries)).toString(QStringLiteral("yyyy-MM-dd")));
       note.Bind(4, QVariant(ids[static_cast<size_t>(categoryOf[static_cast<size_t>(i)])]));
       note.Bind(5, QVariant(qint64(static_cast<int>(rng.bounded(100u)) < spec.favouritePercent ? 1 : 0)));

@@ -13,6 +13,11 @@ struct TBenchNotebook {
   int largeCategory = 50000;
   int smallCategory = 5000;
   int favouritePercent = 5;
+  // Bodies of 200 bytes to 4 KB, most short; or, with `evenBodies`, of
+  // `shortestBody` to `longestBody` characters, every length as likely.
+  bool evenBodies = false;
+  int shortestBody = 200;
+  int longestBody = 2100;
   quint32 seed = 20261213;
 };
 
@@ -27,7 +32,8 @@ inline const QString kTwoLetters = QStringLiteral("ka");
 
 // Makes the notebook at `path` (which must not exist): entries of Serbian and
 // English words with č ć đ š ž in both cases, titles of 20 to 60 characters,
-// bodies of 200 bytes to 4 KB (most short, about 1 KB on average), dates over
+// bodies of 200 bytes to 4 KB (most short, about 1 KB on average) or of the
+// spec's even spread of lengths, dates over
 // ten years in the order the entries were written, the categories mixed as a
 // notebook grows. Raises EDatabaseError.
 void GenerateBenchNotebook(const QString& path, const TBenchNotebook& spec);

@@ -7,7 +7,8 @@
 //                  [--only TEXT] [--verbose]
 //
 // The notebook is generated at FILE when it is not there, and kept: each run
-// works on a copy of it. Start-up and memory are measured in processes of
+// works on a copy of it. So is a second one beside it, of other bodies, on
+// which only the memory is measured. Start-up and memory are measured in processes of
 // their own, started as `notarium-bench --probe=start|memory|bare T0`.
 #include "Generate.h"
 #include "Shell.h"
@@ -99,6 +100,42 @@ struct TProbe {
 };
 TProbe gProbe;
 
+// The large category's entries written again as they are, a step at a time,
+// each step followed by a search that brings its copy up to date, until the
+// copy has cleared out the text they left unused (its text takes less memory
+// after a step than before it). Prints the entries written, the memory the
+// copy's text took after reading and the most it took meanwhile.
+void WriteUntilCleared() {
+  constexpr int kStep = 500;
+  constexpr int kMostSteps = 400;
+  TSqlDatabase& db = Form1->ADOConnection1->Database();
+  TSearchCopies* copies = Form1->ADOConnection1->SearchCopies();
+  const qint64 category = Form1->DBEdit1->Text().toLongLong();
+  const std::size_t read = TCategoryText::TextMemory();
+  TCategoryText::ResetPeakTextMemory();
+  TSqlStatement write = db.Prepare(
+      QStringLiteral("UPDATE notes SET Body = Body WHERE NoteID IN (SELECT NoteID FROM notes WHERE Cat_id = ? ORDER BY "
+                     "NoteID LIMIT %1 OFFSET ?)")
+          .arg(kStep));
+  int written = 0;
+  for (int step = 0, offset = 0; step < kMostSteps; ++step) {
+    const std::size_t before = TCategoryText::TextMemory();
+    write.Bind(1, QVariant(category));
+    write.Bind(2, QVariant(offset));
+    write.Step();
+    write.Reset();
+    const int changed = db.Changes();
+    written += changed;
+    offset = changed < kStep ? 0 : offset + kStep;
+    if (!copies->Search(category, u'%' + kCommonWord + u'%')) break;
+    if (TCategoryText::TextMemory() < before) {
+      std::printf("cleared %d %zu %zu\n", written, read, TCategoryText::PeakTextMemory());
+      return;
+    }
+  }
+  std::printf("cleared %d %zu %zu not\n", written, read, TCategoryText::PeakTextMemory());
+}
+
 void Report() {
   const double shownMs = static_cast<double>(MonotonicNs() - gProbe.t0) / 1e6;
   std::printf("shown %.2f\n", shownMs);
@@ -121,6 +158,9 @@ void Report() {
     });
     std::printf("rows %d %d\n", Form1->naslov->RecordCount(), Form1->ADOQuery1->RecordCount());
     std::printf("peak %ld\n", StatusKb("VmHWM:"));
+    std::fflush(stdout);
+    Dispatch([] { WriteUntilCleared(); });
+    std::printf("cleared-peak %ld\n", StatusKb("VmHWM:"));
   }
   std::fflush(stdout);
   if (Form1)
@@ -164,8 +204,14 @@ int RunProbe(int argc, char** argv) {
 
 struct TProbeResult {
   double shownMs = 0;
-  long peakKb = 0;
+  long peakKb = -1;
   QString rows;
+  // Once the large category's copy has cleared out the text its entries,
+  // written again, left unused.
+  long clearedPeakKb = -1;
+  int written = 0;
+  double textReadMb = 0, textPeakMb = 0;
+  bool cleared = false;
 };
 
 std::optional<TProbeResult> StartProbe(const QString& mode, const QString& folder, const QString& large) {
@@ -178,7 +224,8 @@ std::optional<TProbeResult> StartProbe(const QString& mode, const QString& folde
   p.setWorkingDirectory(folder);
   const qint64 t0 = MonotonicNs();
   p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--probe=") + mode, QString::number(t0), large});
-  if (!p.waitForFinished(60000)) {
+  // The memory probe writes many entries again, which takes a while.
+  if (!p.waitForFinished(180000)) {
     p.kill();
     return std::nullopt;
   }
@@ -188,6 +235,15 @@ std::optional<TProbeResult> StartProbe(const QString& mode, const QString& folde
     if (line.startsWith("shown ")) r.shownMs = line.mid(6).toDouble(), shown = true;
     if (line.startsWith("peak ")) r.peakKb = line.mid(5).toLong();
     if (line.startsWith("rows ")) r.rows = QString::fromUtf8(line.mid(5));
+    if (line.startsWith("cleared-peak ")) r.clearedPeakKb = line.mid(13).toLong();
+    if (line.startsWith("cleared ")) {
+      const QList<QByteArray> f = line.mid(8).split(' ');
+      if (f.size() < 3) continue;
+      r.written = f[0].toInt();
+      r.textReadMb = f[1].toDouble() / (1 << 20);
+      r.textPeakMb = f[2].toDouble() / (1 << 20);
+      r.cleared = f.size() == 3;
+    }
   }
   if (!shown) return std::nullopt;
   return r;
@@ -250,6 +306,9 @@ private:
                    const std::function<void()>& act, const QString& note = QString());
   void AddShell(TFigure& figure, const QStringList& statements, int repeats);
   void MeasureStart();
+  // The memory probe on the notebook in `folder`, described as `notebook`.
+  void MeasureMemory(const QString& notebook, const QString& folder);
+  void Generate(const QString& path, const TBenchNotebook& spec);
   void MeasureWindows();
   void Print(const QString& markdown) const;
 
@@ -263,8 +322,12 @@ private:
   std::vector<TFigure> FFigures;
   std::unique_ptr<TStatementLog> FLog;
   TestModalHost* FHost = nullptr;
-  long FPeakKb = -1;
-  QString FPeakRows;
+  // The memory probe on the notebook, and on one of other bodies.
+  struct TMemory {
+    QString notebook;
+    std::optional<TProbeResult> probe;
+  };
+  std::vector<TMemory> FMemory;
   QString FOnly;
   bool FVerbose = false;
 };
@@ -340,13 +403,48 @@ void TBench::MeasureStart() {
                   QStringLiteral("what any Qt program pays to start, %1 runs"));
   bound.bound = true;
   FFigures.push_back(bound);
-  if (const auto p = StartProbe(QStringLiteral("memory"), FFolder.path(), FLarge)) {
-    FPeakKb = p->peakKb;
-    FPeakRows = p->rows;
-  }
-  std::printf("  start %s ms (shell %s ms), peak memory %ld kB\n", Ms(start.ours).toUtf8().constData(),
-              Ms(start.shell).toUtf8().constData(), FPeakKb);
+  std::printf("  start %s ms (shell %s ms)\n", Ms(start.ours).toUtf8().constData(),
+              Ms(start.shell).toUtf8().constData());
   std::fflush(stdout);
+  MeasureMemory(QStringLiteral("this notebook"), FFolder.path());
+  // The same on a notebook of bodies of 200 to 2,100 characters, every length as likely: more text in the large
+  // category. Made beside the notebook the first time, and kept.
+  TBenchNotebook even = FSpec;
+  even.evenBodies = true;
+  const QFileInfo main(FNotebook);
+  const QString evenNotebook = main.dir().filePath(
+      main.completeBaseName() + QStringLiteral("-bodies-%1-%2.mdb").arg(even.shortestBody).arg(even.longestBody));
+  if (!QFileInfo::exists(evenNotebook)) Generate(evenNotebook, even);
+  QDir folder(FFolder.path());
+  folder.mkdir(QStringLiteral("even"));
+  const QString evenWork = folder.filePath(QStringLiteral("even/db.mdb"));
+  QFile::remove(evenWork);
+  if (!QFile::copy(evenNotebook, evenWork)) throw Exception(QStringLiteral("cannot copy %1").arg(evenNotebook));
+  MeasureMemory(QStringLiteral("a notebook of the same entries with bodies of %1 to %2 characters, every length as "
+                               "likely")
+                    .arg(even.shortestBody)
+                    .arg(even.longestBody),
+                folder.filePath(QStringLiteral("even")));
+  QFile::remove(evenWork);
+}
+
+void TBench::MeasureMemory(const QString& notebook, const QString& folder) {
+  FMemory.push_back({notebook, StartProbe(QStringLiteral("memory"), folder, FLarge)});
+  const std::optional<TProbeResult>& p = FMemory.back().probe;
+  std::printf("  %s: peak memory %ld kB, %ld kB once its copy cleared out the text of %d entries written again\n",
+              notebook.toUtf8().constData(), p ? p->peakKb : -1L, p ? p->clearedPeakKb : -1L, p ? p->written : 0);
+  std::fflush(stdout);
+}
+
+void TBench::Generate(const QString& path, const TBenchNotebook& spec) {
+  std::printf("Generating %s (%d entries)...\n", path.toUtf8().constData(), spec.entries);
+  std::fflush(stdout);
+  QElapsedTimer t;
+  t.start();
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  GenerateBenchNotebook(path, spec);
+  std::printf("  made in %.1f s, %.1f MB\n", static_cast<double>(t.elapsed()) / 1000,
+              static_cast<double>(QFileInfo(path).size()) / 1e6);
 }
 
 void TBench::MeasureWindows() {
@@ -636,14 +734,29 @@ void TBench::Print(const QString& markdown) const {
   for (const TFigure& f : FFigures)
     md += QStringLiteral("| %1 | %2 | %3 | %4 | %5 | %6 | %7 |\n")
               .arg(f.action, Ms(f.ours), Ms(f.painting), Ms(f.shell), Ratio(f), Verdict(f), f.note.trimmed());
-  md += QStringLiteral(
-            "\nPeak resident memory with both lists open on the large category (%1 rows), its copy in memory and a "
-            "search done: %2 MB "
-            "(target %3 MB): %4.\n")
-            .arg(FPeakRows)
-            .arg(FPeakKb / 1024.0, 0, 'f', 1)
-            .arg(kMemoryTargetKb / 1024)
-            .arg(FPeakKb >= 0 && FPeakKb <= kMemoryTargetKb ? QStringLiteral("met") : QStringLiteral("not met"));
+  const auto verdict = [](long kb) {
+    return kb >= 0 && kb <= kMemoryTargetKb ? QStringLiteral("met") : QStringLiteral("not met");
+  };
+  for (const TMemory& m : FMemory) {
+    const TProbeResult p = m.probe.value_or(TProbeResult{});
+    md += QStringLiteral(
+              "\nPeak resident memory on %1, with both lists open on the large category (%2 rows), its copy in memory "
+              "and a search done: %3 MB (target %4 MB): %5. ")
+              .arg(m.notebook, p.rows)
+              .arg(p.peakKb / 1024.0, 0, 'f', 1)
+              .arg(kMemoryTargetKb / 1024)
+              .arg(verdict(p.peakKb));
+    md += QStringLiteral(
+              "Then %1 of its entries written again, %2, each step followed by a search that brings the copy up to "
+              "date: the peak is %3 MB (%4); the copy's text took %5 MB once read, and at most %6 MB.\n")
+              .arg(p.written)
+              .arg(p.cleared ? QStringLiteral("until the copy cleared out the text they left unused")
+                             : QStringLiteral("and the copy never cleared out the text they left unused"))
+              .arg(p.clearedPeakKb / 1024.0, 0, 'f', 1)
+              .arg(verdict(p.clearedPeakKb))
+              .arg(p.textReadMb, 0, 'f', 1)
+              .arg(p.textPeakMb, 0, 'f', 1);
+  }
   md += QStringLiteral(
       "\nThe shell's figure is the sum of its own timer over the statements (wall time, or below 5 ms the processor "
       "time, which it gives to the microsecond); it prints its rows to /dev/null, and paints nothing. Where its part "
@@ -660,16 +773,7 @@ void TBench::Print(const QString& markdown) const {
 }
 
 int TBench::Run(const QString& markdown) {
-  if (!QFileInfo::exists(FNotebook)) {
-    std::printf("Generating %s (%d entries)...\n", FNotebook.toUtf8().constData(), FSpec.entries);
-    std::fflush(stdout);
-    QElapsedTimer t;
-    t.start();
-    QDir().mkpath(QFileInfo(FNotebook).absolutePath());
-    GenerateBenchNotebook(FNotebook, FSpec);
-    std::printf("  made in %.1f s, %.1f MB\n", static_cast<double>(t.elapsed()) / 1000,
-                static_cast<double>(QFileInfo(FNotebook).size()) / 1e6);
-  }
+  if (!QFileInfo::exists(FNotebook)) Generate(FNotebook, FSpec);
   if (!FShell.Available()) std::printf("  (no sqlcipher shell or no dialect extension: the shell's column is empty)\n");
   FWork = FFolder.filePath(QStringLiteral("db.mdb"));
   if (!QFile::copy(FNotebook, FWork)) throw Exception(QStringLiteral("cannot copy %1").arg(FNotebook));
@@ -686,7 +790,8 @@ int TBench::Run(const QString& markdown) {
 const char kUsage[] =
     "usage: notarium-bench [--notebook FILE] [--entries N] [--runs N] [--markdown FILE] [--only TEXT] [--verbose]\n"
     "  --notebook FILE  the notebook to measure on, generated there first when missing\n"
-    "                   (default ./bench-notebook.mdb); each run works on a copy\n"
+    "                   (default ./bench-notebook.mdb); each run works on a copy;\n"
+    "                   the memory is also measured on a second notebook made beside it\n"
     "  --entries N      the size of a generated notebook (default 100000; half in the\n"
     "                   large category, a twentieth in the small one)\n"
     "  --runs N         runs of each action, of which the median is given (default 7)\n"

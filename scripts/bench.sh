@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs the benchmark: the real windows
 # on a generated 100,000-entry notebook, beside the sqlcipher shell running
-# the same statements. The notebook is made once, in build/bench/, and kept;
+# the same statements. The notebook is made once, in build/bench/, and kept
+# (and a second one, of other bodies, for the memory figures);
 # the table is printed and written to build/bench/results.md. Arguments are
 # passed on (notarium-bench --help tells them).
 set -euo pipefail

@@ -6,6 +6,7 @@
 
 #include <sqlite3.h>
 #include <sys/mman.h>
+#include <unistd.h>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -36,6 +37,11 @@ constexpr char kFieldEnd = char(0xFF);
 constexpr std::size_t kMostRereads = 500;
 constexpr int kReaderBusyMs = 250;
 constexpr int kReaderCacheKiB = 512;
+// Unused text below this size is not worth clearing out; above this one it is,
+// however large the copy (moving the text of a large copy takes a few tens of
+// milliseconds, about once for every few thousand entries written).
+constexpr std::size_t kLeastCleared = std::size_t(64) << 10;
+constexpr std::size_t kMostUnused = std::size_t(4) << 20;
 // A text of this size or more is searched in two halves at once.
 constexpr std::size_t kSplitBytes = std::size_t(4) << 20;
 
@@ -93,6 +99,15 @@ std::size_t FindBytes(const char* text, std::size_t size, std::size_t from, std:
 
 // ---------------------------------------------------------------- the text's memory
 
+namespace {
+
+// The memory the texts of this process's copies take, in the pages they have
+// written, and the most they took at once.
+std::atomic<std::size_t> gTextMemory{0};
+std::atomic<std::size_t> gPeakTextMemory{0};
+
+}  // namespace
+
 // Room for a copy's text reserved at once and taken as it is written: the
 // text never moves while it grows, nor stands twice in memory, and what is not
 // written takes no memory.
@@ -103,25 +118,55 @@ public:
     if (at == MAP_FAILED) throw std::bad_alloc();
     FBase = static_cast<char*>(at);
   }
-  ~TArena() { ::munmap(FBase, FRoom); }
+  ~TArena() {
+    ::munmap(FBase, FRoom);
+    gTextMemory -= FMapped;
+  }
   TArena(const TArena&) = delete;
   TArena& operator=(const TArena&) = delete;
 
   const char* Data() const { return FBase; }
+  char* Data() { return FBase; }
   std::size_t Size() const { return FSize; }
   // False when the room is used up.
   bool Append(const char* bytes, std::size_t n) {
     if (n > FRoom - FSize) return false;
     std::memcpy(FBase + FSize, bytes, n);
     FSize += n;
+    const std::size_t mapped = PagesOf(FSize);
+    if (mapped > FMapped) {
+      const std::size_t now = gTextMemory += mapped - FMapped;
+      for (std::size_t peak = gPeakTextMemory; now > peak && !gPeakTextMemory.compare_exchange_weak(peak, now);) {
+      }
+      FMapped = mapped;
+    }
     return true;
+  }
+  // Keeps the first `size` bytes, and gives the pages after them back.
+  void Truncate(std::size_t size) {
+    FSize = size;
+    const std::size_t mapped = PagesOf(size);
+    if (mapped >= FMapped) return;
+    ::madvise(FBase + mapped, FMapped - mapped, MADV_DONTNEED);
+    gTextMemory -= FMapped - mapped;
+    FMapped = mapped;
   }
 
 private:
+  static std::size_t PagesOf(std::size_t bytes) {
+    static const auto page = std::size_t(::sysconf(_SC_PAGESIZE));
+    return (bytes + page - 1) / page * page;
+  }
+
   char* FBase = nullptr;
   std::size_t FRoom;
   std::size_t FSize = 0;
+  std::size_t FMapped = 0;  // the pages written to and not given back
 };
+
+std::size_t TCategoryText::TextMemory() { return gTextMemory; }
+std::size_t TCategoryText::PeakTextMemory() { return gPeakTextMemory; }
+void TCategoryText::ResetPeakTextMemory() { gPeakTextMemory = gTextMemory.load(); }
 
 // ---------------------------------------------------------------- TCategoryText
 
@@ -233,7 +278,10 @@ bool TCategoryText::Put(qint64 key, const TSqlStatement& row, int first) {
   // Three bytes of folded text for each byte read are the most a character takes (a broken byte reads as U+FFFD);
   // the room left is checked before anything is written.
   const std::size_t room = 3 * std::size_t(titleBytes.size() + bodyBytes.size()) + 2;
-  if (room > FMaxBytes - FText->Size() && !Compact(room)) return false;
+  // The text left unused by entries written again is cleared out once it passes a quarter of the text in use, or a
+  // few megabytes, so that a copy takes about its entries' text however often they change.
+  const bool wasteful = FUnused >= kLeastCleared && (FUnused > (FText->Size() - FUnused) / 4 || FUnused > kMostUnused);
+  if ((wasteful || room > FMaxBytes - FText->Size()) && !Compact(room)) return false;
   int index = IndexOf(key);
   if (index >= 0) {
     Leave(FEntries[std::size_t(index)]);
@@ -264,18 +312,23 @@ void TCategoryText::Leave(Entry& e) {
 
 bool TCategoryText::Compact(std::size_t room) {
   if (FText->Size() - FUnused + room > FMaxBytes) return false;
-  auto text = std::make_unique<TArena>(FMaxBytes);
-  std::vector<std::pair<std::uint32_t, int>> runs;
+  // Each run in use moves down over the unused ones before it, in the order they stand, so that none is written over
+  // before it has moved: the text is cleared out where it stands, in no more memory than it already takes, and the
+  // pages it no longer needs are given back.
+  char* const text = FText->Data();
+  std::size_t to = 0, kept = 0;
   for (std::size_t r = 0; r < FRuns.size(); ++r) {
-    if (FRuns[r].second < 0) continue;
+    const int entry = FRuns[r].second;
+    if (entry < 0) continue;
     const std::size_t from = FRuns[r].first;
-    const std::size_t to = r + 1 < FRuns.size() ? FRuns[r + 1].first : FText->Size();
-    FEntries[std::size_t(FRuns[r].second)].run = std::uint32_t(runs.size());
-    runs.emplace_back(std::uint32_t(text->Size()), FRuns[r].second);
-    text->Append(FText->Data() + from, to - from);
+    const std::size_t end = r + 1 < FRuns.size() ? FRuns[r + 1].first : FText->Size();
+    std::memmove(text + to, text + from, end - from);
+    FEntries[std::size_t(entry)].run = std::uint32_t(kept);
+    FRuns[kept++] = {std::uint32_t(to), entry};
+    to += end - from;
   }
-  FText = std::move(text);
-  FRuns = std::move(runs);
+  FRuns.resize(kept);
+  FText->Truncate(to);
   FUnused = 0;
   return true;
 }
@@ -495,9 +548,15 @@ TSearchCopies::TSearchCopies(TSqlDatabase& db, TNotebookKey key, std::size_t max
       if (copy != FCopies.end()) copy->second->stale = true;
     }
   });
+  // What a copy read again inside the transaction may be what was undone, and
+  // a copy begun inside it read the file without what it wrote.
+  FDb.SetRollbackHook([this] {
+    for (auto& [category, copy] : FCopies) copy->stale = true;
+  });
 }
 
 TSearchCopies::~TSearchCopies() {
+  FDb.SetRollbackHook({});
   FDb.SetRowChangeHook({});
   for (auto& [category, copy] : FCopies) copy->Join();
   for (auto& copy : FLeaving) copy->Join();
@@ -512,6 +571,9 @@ void TSearchCopies::Start(qint64 category) {
   }
   TCopy& copy = *fresh;
   slot = std::move(fresh);
+  // Its reader sees the file without what this connection's open transaction
+  // wrote, committed or undone later: it is read again once that ends.
+  copy.stale = FDb.InTransaction();
   try {
     copy.version = FDb.DataVersion();
   } catch (const EDatabaseError&) {
@@ -595,10 +657,18 @@ void TSearchCopies::LetGoUnheld() {
 
 TSearchCopies::TCopy* TSearchCopies::UpToDate(qint64 category) {
   JoinFinished();
+  // What this connection wrote may still be undone: the statement answers
+  // until it is settled, and the changes wait to be read again till then.
+  if (FDb.InTransaction()) return nullptr;
   const auto known = FCopies.find(category);
   if (known == FCopies.end()) return nullptr;
   TCopy* copy = known->second.get();
   if (copy->tooLarge) return nullptr;
+  // Whatever its reader is still reading is of no use.
+  if (copy->stale) {
+    Start(category);
+    return nullptr;
+  }
   if (!copy->text) {
     if (!copy->Done()) return nullptr;
     copy->Join();
@@ -618,7 +688,7 @@ TSearchCopies::TCopy* TSearchCopies::UpToDate(qint64 category) {
     }
   }
   // Many changes at once (a category deleted) are read again faster whole.
-  if (copy->stale || copy->changed.size() > kMostRereads || FDb.DataVersion() != copy->version) {
+  if (copy->changed.size() > kMostRereads || FDb.DataVersion() != copy->version) {
     Start(category);
     return nullptr;
   }

@@ -7,9 +7,12 @@
 // its entries in the lists' order. It is read on a thread of its own, over a
 // connection of its own, so nothing waits for it. It answers exactly what the
 // search statement answers: it follows every row this connection changes
-// (they are read again before the next search), and a change another
-// connection commits to the file makes it stale and read again; until it is
-// ready, or where it cannot be made, the statement answers.
+// (they are read again before the next search, once they are committed or
+// undone: while a transaction of the connection is open the statement
+// answers), a transaction rolled back or one open while the copy began makes
+// it stale and read again, and so does a change another connection commits
+// to the file; until it is ready, or where it cannot be made, the statement
+// answers.
 #pragma once
 
 #include "Sqlite.h"
@@ -64,6 +67,13 @@ public:
   // The statement Reread takes.
   static QString RereadSql();
 
+  // The memory the texts of all copies of this process take, in the pages
+  // they have written, and the most they took at once since
+  // ResetPeakTextMemory. For tests and the benchmark.
+  static std::size_t TextMemory();
+  static std::size_t PeakTextMemory();
+  static void ResetPeakTextMemory();
+
 private:
   class TArena;
   static constexpr std::uint32_t kNone = 0xFFFFFFFF;
@@ -80,8 +90,8 @@ private:
   bool AppendFolded(QByteArrayView utf8, std::string& out);
   int IndexOf(qint64 key) const;
   void Leave(Entry& e);
-  // Writes the text again without what is no longer used, with `room` to
-  // spare; false when there is not that much room.
+  // Clears what is no longer used out of the text, where it stands, with
+  // `room` to spare; false when there is not that much room.
   bool Compact(std::size_t room);
   // A part of the text: from the byte `begin`, where run `run` starts, to the
   // byte `end`, where a run starts or the text ends.
@@ -137,8 +147,8 @@ public:
 
   // The category's entries whose title or body `pattern` (a LIKE pattern)
   // matches, in the lists' order; none when the copy cannot answer (not read
-  // yet, stale, too large, failed, or the pattern is not a search for a
-  // plain text), and the statement must.
+  // yet, stale, too large, failed, a transaction of the connection open, or
+  // the pattern is not a search for a plain text), and the statement must.
   std::optional<std::vector<qint64>> Search(qint64 category, const QString& pattern);
 
   // Waits until the category's copy is read or has failed; true when it is

@@ -370,6 +370,19 @@ void TSqlDatabase::SetRowChangeHook(TRowChangeHook hook) {
       FRowChangeHook.get());
 }
 
+void TSqlDatabase::SetRollbackHook(TRollbackHook hook) {
+  if (!hook) {
+    sqlite3_rollback_hook(FDb, nullptr, nullptr);
+    FRollbackHook.reset();
+    return;
+  }
+  FRollbackHook = std::make_unique<TRollbackHook>(std::move(hook));
+  sqlite3_rollback_hook(
+      FDb, [](void* hook) { (*static_cast<TRollbackHook*>(hook))(); }, FRollbackHook.get());
+}
+
+bool TSqlDatabase::InTransaction() const { return sqlite3_get_autocommit(FDb) == 0; }
+
 TSqlTransaction::TSqlTransaction(TSqlDatabase& db) : FDb(db) {
   if (!sqlite3_get_autocommit(db.Handle())) return;
   db.Exec(QStringLiteral("BEGIN IMMEDIATE"));

@@ -98,6 +98,13 @@ public:
   // may still be rolled back); an empty function stops it.
   using TRowChangeHook = std::function<void(const char* table, qint64 key)>;
   void SetRowChangeHook(TRowChangeHook hook);
+  // Called when a transaction of this connection is rolled back (not for a
+  // rollback to a savepoint); an empty function stops it.
+  using TRollbackHook = std::function<void()>;
+  void SetRollbackHook(TRollbackHook hook);
+  // Whether a transaction of this connection is open: what it wrote is not
+  // settled yet.
+  bool InTransaction() const;
   // Puts the notebook's changes through the engine's write-ahead log for as
   // long as the connection is open, where a disk allows it, so that a reader
   // (a backup among them) never holds this connection's saves off; the last
@@ -123,6 +130,7 @@ private:
   // Kept until the connection is closed: the file's other descriptors of this process stay open that long.
   std::unique_ptr<TNotebookConnectionMark> FOpenFile;
   std::unique_ptr<TRowChangeHook> FRowChangeHook;
+  std::unique_ptr<TRollbackHook> FRollbackHook;
 };
 
 class TSqlStatement {

@@ -69,7 +69,13 @@ class SearchCopyTest : public ::testing::Test {
 protected:
   void SetUp() override {
     ASSERT_TRUE(FDir.isValid());
-    FPath = FDir.filePath(QStringLiteral("db.mdb"));
+    MakeNotebook(QStringLiteral("db.mdb"));
+  }
+
+  // Makes the notebook anew, under `name`, and opens it as FDb.
+  void MakeNotebook(const QString& name) {
+    FDb.reset();
+    FPath = FDir.filePath(name);
     CreateNotebook(FPath, kNotebookPassword, [](TSqlDatabase& db) {
       db.Exec(QStringLiteral("INSERT INTO kategorije (ID, Category) VALUES (1, 'Kuhinja'), (2, 'Posao')"));
       TSqlStatement add = db.Prepare(
@@ -174,11 +180,75 @@ TEST_F(SearchCopyTest, FollowsThisConnectionsWrites) {
     FDb->Exec(Q(sql));
     ExpectSameAsStatement(copies, 1);
   }
-  // A write that is rolled back leaves the notebook, and the answers, as they were.
+  // A write that is rolled back leaves the notebook, and the answers, as they were, once the copy is read again.
   FDb->Exec(QStringLiteral("BEGIN"));
   FDb->Exec(QStringLiteral("DELETE FROM notes WHERE Cat_id = 1 AND Title LIKE '%isti%'"));
   FDb->Exec(QStringLiteral("ROLLBACK"));
+  EXPECT_FALSE(copies.Search(1, PatternOf(QStringLiteral("isti"))));
+  ASSERT_TRUE(copies.WaitUntilRead(1));
   ExpectSameAsStatement(copies, 1);
+}
+
+// A write inside a transaction is not settled until the transaction ends: while it is open the statement answers,
+// and after it the copy answers with the write where it was committed and without it where it was undone, whether
+// the copy was read before the transaction began or while it was open.
+TEST_F(SearchCopyTest, AnswersAsTheStatementAroundTransactions) {
+  const char* const update = "UPDATE notes SET Body = 'ananas' WHERE Title = 'Kafe' AND Cat_id = 1";
+  const char* const insert = "INSERT INTO notes (Title, Body, Entered, Cat_id) VALUES ('Novi', 'ananas', NULL, 1)";
+  const char* const remove = "DELETE FROM notes WHERE Body = 'narandžasta, slatka' AND Cat_id = 1";
+  const struct {
+    const char* name;
+    bool copyInside;                 // the copy is begun, and read, while the write is open
+    std::vector<const char*> steps;  // after BEGIN; the last ends the transaction
+    const char* text;                // a search the write changes
+  } cases[] = {
+      {"update rolled back", false, {update, "ROLLBACK"}, "ananas"},
+      {"insert rolled back", false, {insert, "ROLLBACK"}, "ananas"},
+      {"delete rolled back", false, {remove, "ROLLBACK"}, "narand"},
+      {"update committed", false, {update, "COMMIT"}, "ananas"},
+      {"insert committed", false, {insert, "COMMIT"}, "ananas"},
+      {"delete committed", false, {remove, "COMMIT"}, "narand"},
+      {"update undone to a savepoint, then committed",
+       false,
+       {"SAVEPOINT s", update, "ROLLBACK TO s", "COMMIT"},
+       "ananas"},
+      {"copy begun while an update is open, rolled back", true, {update, "ROLLBACK"}, "ananas"},
+      {"copy begun while an update is open, committed", true, {update, "COMMIT"}, "ananas"},
+      {"copy begun while a delete is open, committed", true, {remove, "COMMIT"}, "narand"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MakeNotebook(QString::fromUtf8(c.name) + QStringLiteral(".mdb"));
+    const QString pattern = PatternOf(QString::fromUtf8(c.text));
+    {
+      TSearchCopies copies(*FDb, kNotebookPassword);
+      // The copy's answer, or the statement's where it gives none.
+      const auto answer = [&] { return copies.Search(1, pattern).value_or(Statement(1, pattern)); };
+      if (!c.copyInside) {
+        copies.Hold(1);
+        ASSERT_TRUE(copies.WaitUntilRead(1));
+      }
+      FDb->Exec(QStringLiteral("BEGIN"));
+      for (std::size_t i = 0; i + 1 < c.steps.size(); ++i) {
+        FDb->Exec(Q(c.steps[i]));
+        if (c.copyInside && i == 0) {
+          copies.Hold(1);
+          // Waits for its reader, whose copy does not answer yet.
+          EXPECT_FALSE(copies.WaitUntilRead(1));
+        }
+        EXPECT_EQ(answer(), Statement(1, pattern)) << "after " << c.steps[i];
+        EXPECT_FALSE(copies.Search(1, pattern)) << "the copy answered inside the transaction";
+      }
+      FDb->Exec(Q(c.steps.back()));
+      EXPECT_EQ(answer(), Statement(1, pattern)) << "after " << c.steps.back();
+      // Read again where it had to be, it answers again, as the statement does.
+      bool read = false;
+      for (int tries = 0; tries < 3 && !read; ++tries) read = copies.WaitUntilRead(1);
+      ASSERT_TRUE(read);
+      EXPECT_EQ(copies.Search(1, pattern), Statement(1, pattern));
+      ExpectSameAsStatement(copies, 1);
+    }
+  }
 }
 
 TEST_F(SearchCopyTest, AnotherConnectionsWriteMakesItReadAgain) {
@@ -306,6 +376,52 @@ TEST_F(SearchCopyTest, ALargeCopyFindsInBothHalves) {
     const QString pattern = PatternOf(Q(text));
     EXPECT_EQ(copies.Search(4, pattern), Statement(4, pattern)) << "search for \"" << text << "\"";
   }
+}
+
+// Entries changed again and again leave their old text unused: the copy's text takes no more than its entries' text
+// and a part of it, and clearing out what is unused takes no more memory than the text already takes.
+TEST_F(SearchCopyTest, ChangedEntriesKeepTheCopyNearItsTextsSize) {
+  constexpr int kEntries = 250;
+  constexpr int kPerRound = 16;
+  const QString body = QStringLiteral("lorem ipsum ").repeated(350);  // about 4 KB
+  // Nothing here needs to outlast the test.
+  FDb->Exec(QStringLiteral("PRAGMA synchronous = OFF"));
+  FDb->Exec(QStringLiteral("INSERT INTO kategorije (ID, Category) VALUES (5, 'Menja se')"));
+  {
+    TSqlStatement add =
+        FDb->Prepare(QStringLiteral("INSERT INTO notes (Title, Body, Entered, Cat_id) VALUES (?, ?, NULL, 5)"));
+    for (int i = 0; i < kEntries; ++i) {
+      add.Bind(1, QVariant(QStringLiteral("Naslov %1").arg(i)));
+      add.Bind(2, QVariant(body));
+      add.Step();
+      add.Reset();
+    }
+  }
+  // Room for many times the text, so that it is not the room that bounds it.
+  TSearchCopies copies(*FDb, kNotebookPassword, std::size_t(4) << 20);
+  copies.Hold(5);
+  ASSERT_TRUE(copies.WaitUntilRead(5));
+  const std::size_t text = TCategoryText::TextMemory();
+  ASSERT_GT(text, std::size_t(kEntries) * 4000);
+  TCategoryText::ResetPeakTextMemory();
+  TSqlStatement change = FDb->Prepare(QStringLiteral("UPDATE notes SET Body = ? WHERE Title = ? AND Cat_id = 5"));
+  // Each entry's text rewritten five times over, a few entries before each search.
+  for (int round = 0; round < 5 * kEntries / kPerRound; ++round) {
+    FDb->Exec(QStringLiteral("BEGIN"));
+    for (int k = 0; k < kPerRound; ++k) {
+      const int i = (round * kPerRound + k) % kEntries;
+      change.Bind(1, QVariant(body + QStringLiteral("kraj%1").arg(round)));
+      change.Bind(2, QVariant(QStringLiteral("Naslov %1").arg(i)));
+      change.Step();
+      change.Reset();
+    }
+    FDb->Exec(QStringLiteral("COMMIT"));
+    const QString pattern = PatternOf(QStringLiteral("kraj%1").arg(round));
+    ASSERT_EQ(copies.Search(5, pattern), Statement(5, pattern)) << "round " << round;
+  }
+  // A quarter more than the text, and a round's changes, with a page for each.
+  const std::size_t bound = text + text / 4 + std::size_t(kPerRound) * (body.size() + 64 + 4096);
+  EXPECT_LE(TCategoryText::PeakTextMemory(), bound) << "the text takes " << text << " bytes";
 }
 
 }  // namespace
