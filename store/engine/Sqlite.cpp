@@ -14,6 +14,8 @@
 #include <openssl/hmac.h>
 #include <sqlite3.h>
 
+#include <atomic>
+
 namespace {
 
 using namespace NotebookCipher;
@@ -296,19 +298,32 @@ void TSqlDatabase::SetRowChangeHook(TRowChangeHook hook) {
 }
 
 TSqlTransaction::TSqlTransaction(TSqlDatabase& db) : FDb(db) {
-  if (!sqlite3_get_autocommit(db.Handle())) return;
-  db.Exec(QStringLiteral("BEGIN IMMEDIATE"));
+  if (sqlite3_get_autocommit(db.Handle())) {
+    db.Exec(QStringLiteral("BEGIN IMMEDIATE"));
+  } else {
+    // A name of its own: a savepoint the caller made under the same name is never the one undone or released.
+    static std::atomic<quint64> made{0};
+    FSavepoint = "notarium_" + QByteArray::number(++made);
+    db.Exec(QStringLiteral("SAVEPOINT ") + QLatin1String(FSavepoint));
+  }
   FOpen = true;
 }
 
 TSqlTransaction::~TSqlTransaction() {
-  // A failed COMMIT (another connection still reading) leaves the transaction open: it goes back too.
-  if (FOpen && !sqlite3_get_autocommit(FDb.Handle())) sqlite3_exec(FDb.Handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+  // A failed COMMIT (another connection still reading) leaves the transaction open: it goes back too. A transaction
+  // the engine has already rolled back (a full disk) has taken its savepoints with it.
+  if (!FOpen || sqlite3_get_autocommit(FDb.Handle())) return;
+  if (FSavepoint.isEmpty()) {
+    sqlite3_exec(FDb.Handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+    return;
+  }
+  sqlite3_exec(FDb.Handle(), ("ROLLBACK TO " + FSavepoint + "; RELEASE " + FSavepoint).constData(), nullptr, nullptr,
+               nullptr);
 }
 
 void TSqlTransaction::Commit() {
   if (!FOpen) return;
-  FDb.Exec(QStringLiteral("COMMIT"));
+  FDb.Exec(FSavepoint.isEmpty() ? QStringLiteral("COMMIT") : QStringLiteral("RELEASE ") + QLatin1String(FSavepoint));
   FOpen = false;
 }
 
