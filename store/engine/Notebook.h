@@ -44,6 +44,12 @@ void UpgradeNotebook(TSqlDatabase& db);
 // disk; false with errno set when that fails.
 bool SyncToDisk(const QByteArray& path, int flags);
 
+// Whether the engine's write-ahead log of a notebook at `path` lies beside it,
+// not empty: another program has that notebook open, or stopped with it
+// open. The engine reads such a log into whatever file then has the path, so
+// no new file may be put there meanwhile.
+bool WriteAheadLogBeside(const QString& path);
+
 // The system's text for an errno value.
 QString SystemError(int error);
 

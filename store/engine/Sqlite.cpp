@@ -118,8 +118,11 @@ TSqlDatabase::TSqlDatabase(const QString& path, const TNotebookKey& password, Op
     : FPath(QFileInfo(path).absoluteFilePath()) {
   const QFileInfo info(FPath);
   if (mode != OpenMode::Create && !info.exists())
-    throw EDatabaseError(QStringLiteral("The notebook %1 does not exist.").arg(FPath), SQLITE_CANTOPEN,
-                         TDbFailure::Missing);
+    throw EDatabaseError(
+        info.isSymLink()
+            ? QStringLiteral("The notebook %1 is a link to %2, which does not exist.").arg(FPath, LinkEnd(FPath))
+            : QStringLiteral("The notebook %1 does not exist.").arg(FPath),
+        SQLITE_CANTOPEN, TDbFailure::Missing);
   if (mode != OpenMode::Create && !info.isFile())
     throw EDatabaseError(QStringLiteral("%1 is not a notebook: it is not a file.").arg(FPath), 0,
                          TDbFailure::NotANotebook);
