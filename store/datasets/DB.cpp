@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 
 namespace {
 
@@ -560,26 +561,45 @@ bool TDataLink::Active() const {
   return FSource && FSource->Enabled() && FSource->DataSet() && FSource->DataSet()->Active();
 }
 
-TRowChange::TRowChange(TDataSet& dataSet, Kind kind) : FDataSet(dataSet) {
+TRowChange::TRowChange(TDataSet& dataSet, Kind kind) : FDataSet(dataSet), FUncaught(std::uncaught_exceptions()) {
+  const TDataSetState state = dataSet.State();
+  if (state != dsEdit && state != dsInsert) {
+    if (kind == Kind::Append)
+      FDataSet.Append();
+    else
+      FDataSet.Edit();
+    return;
+  }
   if (kind == Kind::Append)
-    FDataSet.Append();
-  else
-    FDataSet.Edit();
+    throw EDatabaseError(
+        QStringLiteral("%1: Cannot append a row while the current row is being changed").arg(dataSet.Name()));
+  FJoined = dataSet.FEditRow;
+  FJoinedChanged = dataSet.FChanged;
+  FJoinedState = state;
 }
 
 TRowChange::~TRowChange() {
   if (FPosted) return;
   try {
-    FDataSet.Cancel();
-  } catch (const Exception&) {
-    // Giving the row up only fails where the dataset is gone already; the
-    // error on its way out says what went wrong.
+    if (!FJoined) {
+      FDataSet.Cancel();
+    } else if (FDataSet.State() == FJoinedState) {
+      // Only what this guard changed goes: the caller's own pending values stay, to be posted or given up by it.
+      FDataSet.FEditRow = std::move(*FJoined);
+      FDataSet.FChanged = std::move(FJoinedChanged);
+      FDataSet.DataEvent(TDataEvent::RecordChanged);
+    }
+  } catch (...) {
+    // Going with an error, that error travels on and this one follows from it; going without one, the failure
+    // (a bound control's handler, as a rule) is shown as a handler's error is. Neither leaves the destructor.
+    if (std::uncaught_exceptions() <= FUncaught) HandleCurrentException();
   }
 }
 
 TField* TRowChange::Field(const QString& name) const { return FDataSet.FieldByName(name); }
 
 void TRowChange::Post() {
-  FDataSet.Post();
+  // A joined change is the caller's to post.
+  if (!FJoined) FDataSet.Post();
   FPosted = true;
 }

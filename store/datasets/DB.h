@@ -205,6 +205,7 @@ protected:
 
 private:
   friend class TField;
+  friend class TRowChange;
   void CheckActive() const;
   void SetCurrent(int index, bool scrolled);
   QVariant FieldValue(int index) const;
@@ -339,6 +340,13 @@ private:
 // new row appended, for the guard's life. Post() stores it; a row that was
 // not posted, because an error came first, is given up when the guard goes,
 // and the error that stopped it is the one that travels on.
+//
+// A change of the current row that its caller had already begun (a row being
+// edited or inserted) stays the caller's: an Edit guard joins it, its Post
+// leaves it pending for the caller to post, and a guard that goes unposted
+// puts the row's pending values back as they were when it began. An Append
+// guard is refused then (EDatabaseError), as appending would post the
+// caller's row first.
 class TRowChange {
 public:
   enum class Kind { Edit, Append };
@@ -352,5 +360,11 @@ public:
 
 private:
   TDataSet& FDataSet;
+  // The pending row as the caller had it, when the guard joined the caller's change.
+  std::optional<TDataSet::TRow> FJoined;
+  std::vector<bool> FJoinedChanged;
+  TDataSetState FJoinedState = dsInactive;
+  // Exceptions on their way out when the guard was made: more when it goes means it goes with an error.
+  int FUncaught;
   bool FPosted = false;
 };

@@ -15,6 +15,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <climits>
+#include <cstdlib>
 
 namespace {
 
@@ -162,6 +164,21 @@ int SnapshotFile(TSqlDatabase& from) {
   return scratch;
 }
 
+// The notebook file `path` names: the path itself, or the file at the end of the links that stand there.
+template <typename Refusal>
+QString NotebookFileOf(const QString& path, const Refusal& refuse) {
+  const QByteArray name = QFile::encodeName(path);
+  struct stat st {};
+  if (::lstat(name.constData(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+  char resolved[PATH_MAX];
+  if (::realpath(name.constData(), resolved)) return QFile::decodeName(resolved);
+  if (errno == ENOENT)
+    throw refuse(QStringLiteral("The notebook %1 is a link to %2, which does not exist.").arg(path, LinkEnd(path)), 0,
+                 TDbFailure::Missing);
+  throw refuse(QStringLiteral("The notebook %1 cannot be followed to its file: %2").arg(path, SystemError(errno)), 0,
+               TDbFailure::Other);
+}
+
 }  // namespace
 
 void SetBackupProgress(TBackupProgress progress) { Progress() = std::move(progress); }
@@ -216,13 +233,25 @@ TNotebookCounts BackupNotebook(TSqlDatabase& from, const QString& dest, const TN
 }
 
 TNotebookCounts ChangeNotebookKey(const QString& path, const TNotebookKey& current, const TNotebookKey& next) {
-  const QFileInfo info(QFileInfo(path).absoluteFilePath());
-  const QString notebook = info.filePath();
-  const QString folder = info.absolutePath();
   const auto unchanged = [](const QString& why, int code = 0, TDbFailure kind = TDbFailure::Other) {
     return EDatabaseError(QStringLiteral("%1 Its key was not changed.").arg(why), code, kind);
   };
+  // The file the notebook's path names is what takes the new key: a link to it (or to a link to it) stays a link,
+  // and the notebook is written anew beside the file itself, in its own folder.
+  const QFileInfo info(NotebookFileOf(QFileInfo(path).absoluteFilePath(), unchanged));
+  const QString notebook = info.filePath();
+  const QString folder = info.absolutePath();
   const TNotebookUse use(notebook, TNotebookUse::TMode::Exclusive);
+  struct stat locked {};
+  const bool there = ::stat(QFile::encodeName(notebook).constData(), &locked) == 0;
+  const auto refuseBesideLog = [&] {
+    if (WriteAheadLogBeside(notebook))
+      throw unchanged(QStringLiteral("Another program has the notebook %1 open: its write-ahead log %1-wal lies beside "
+                                     "it. Close that program and try again.")
+                          .arg(notebook),
+                      0, TDbFailure::Locked);
+  };
+  refuseBesideLog();
   if (info.exists() && !info.isWritable())
     throw unchanged(QStringLiteral("The notebook %1 may not be written.").arg(notebook));
   if (info.exists() && ::access(QFile::encodeName(folder).constData(), W_OK | X_OK) != 0)
@@ -256,6 +285,13 @@ TNotebookCounts ChangeNotebookKey(const QString& path, const TNotebookKey& curre
   } catch (const EDatabaseError& e) {
     throw unchanged(e.Message(), e.Code(), e.Kind());
   }
+  // The file put in place is the one that was locked and read, and no program has begun writing to it since.
+  struct stat now {};
+  if (!there || ::stat(QFile::encodeName(notebook).constData(), &now) != 0 || now.st_dev != locked.st_dev ||
+      now.st_ino != locked.st_ino)
+    throw unchanged(
+        QStringLiteral("The notebook %1 was moved or replaced by another program meanwhile.").arg(notebook));
+  refuseBesideLog();
   // The one step that changes what the notebook's path holds.
   if (const int error = fresh.Replace(QFile::encodeName(notebook))) throw unchanged(SystemError(error));
   SyncToDisk(QFile::encodeName(folder), O_RDONLY | O_DIRECTORY);

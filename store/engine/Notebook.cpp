@@ -1,5 +1,6 @@
 #include "Notebook.h"
 
+#include "NotebookFiles.h"
 #include "PrivateFile.h"
 #include "Sqlite.h"
 
@@ -233,6 +234,11 @@ qint64 Count(TSqlDatabase& db, const char* table) {
 
 }  // namespace
 
+bool WriteAheadLogBeside(const QString& path) {
+  struct stat st {};
+  return ::stat(QFile::encodeName(path + QStringLiteral("-wal")).constData(), &st) == 0 && st.st_size > 0;
+}
+
 // The system's own text, safe to ask for from any thread.
 QString SystemError(int error) { return QString::fromStdString(std::system_category().message(error)); }
 
@@ -240,12 +246,26 @@ void PlaceNewFile(const QString& path, const QString& what, const std::function<
   const QString absolute = QFileInfo(path).absoluteFilePath();
   const QByteArray target = QFile::encodeName(absolute);
   const auto exists = [&] {
+    // A link is no way to a file elsewhere: what stands at the path, a link to nothing too, is never replaced.
+    const QFileInfo link(absolute);
+    if (link.isSymLink())
+      return EDatabaseError(
+          QStringLiteral("%1 already exists, as a link to %2; nothing was changed.").arg(absolute, LinkEnd(absolute)));
     return EDatabaseError(QStringLiteral("%1 already exists; nothing was changed.").arg(absolute));
   };
   const auto failed = [&](const QString& why) {
     return EDatabaseError(QStringLiteral("The %1 %2 cannot be created: %3").arg(what, absolute, why));
   };
+  const auto refuseBesideLog = [&] {
+    if (WriteAheadLogBeside(absolute))
+      throw EDatabaseError(QStringLiteral("Another program has a notebook %1 open, or stopped with it open: its "
+                                          "write-ahead log %1-wal lies there and would be read into a new file at "
+                                          "that path. Nothing was changed.")
+                               .arg(absolute),
+                           0, TDbFailure::Locked);
+  };
   if (Taken(target)) throw exists();
+  refuseBesideLog();
   Reached(TCreateStep::Checked);
   // The file is made under a name of its own in the same folder and gets its path only once it is complete, and only
   // if nothing has come to stand there meanwhile: a run that dies leaves nothing at the path, and a run never removes
@@ -259,6 +279,7 @@ void PlaceNewFile(const QString& path, const QString& what, const std::function<
   }
   SyncToDisk(temp.Name(), O_RDONLY);
   Reached(TCreateStep::Built);
+  refuseBesideLog();
   if (const int error = temp.LinkTo(target)) throw error == EEXIST ? exists() : failed(SystemError(error));
   SyncToDisk(QFile::encodeName(QFileInfo(absolute).absolutePath()), O_RDONLY | O_DIRECTORY);
 }

@@ -44,6 +44,12 @@ void UpgradeNotebook(TSqlDatabase& db);
 // disk; false with errno set when that fails.
 bool SyncToDisk(const QByteArray& path, int flags);
 
+// Whether the engine's write-ahead log of a notebook at `path` lies beside it,
+// not empty: another program has that notebook open, or stopped with it
+// open. The engine reads such a log into whatever file then has the path, so
+// no new file may be put there meanwhile.
+bool WriteAheadLogBeside(const QString& path);
+
 // The system's text for an errno value.
 QString SystemError(int error);
 
@@ -82,7 +88,8 @@ private:
 
 // Makes a new file at `path` the way CreateNotebook makes a notebook: `build`
 // writes it under a hidden name in the same folder (the name it is given), and
-// the file takes the path once `build` returns, only if nothing stands there.
+// the file takes the path once `build` returns, only if nothing stands there
+// and no write-ahead log of a notebook lies beside the path.
 // On any failure neither the path nor the hidden file is left. `what` names
 // the file in the messages ("notebook", "backup"). Raises EDatabaseError.
 void PlaceNewFile(const QString& path, const QString& what, const std::function<void(const QString& hidden)>& build);

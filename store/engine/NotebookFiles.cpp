@@ -1,6 +1,7 @@
 #include "NotebookFiles.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -162,4 +163,16 @@ int KeptNotebookDescriptors() {
   int n = 0;
   for (const auto& [identity, file] : open.files) n += int(file.kept.size());
   return n;
+}
+
+QString LinkEnd(const QString& path) {
+  // As many links as the system follows in one path.
+  constexpr int kMostLinks = 40;
+  QString at = path;
+  for (int n = 0; n < kMostLinks; ++n) {
+    const QFileInfo link(at);
+    if (!link.isSymLink()) break;
+    at = link.symLinkTarget();
+  }
+  return at;
 }

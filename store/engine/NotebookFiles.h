@@ -73,5 +73,10 @@ bool LogOfAnotherFileAt(const QString& path);
 // memory.
 bool OnNetworkDisk(const QString& path);
 
+// Where the symbolic links standing at `path` lead, one after another: the
+// path at the end of them, which may not exist; `path` itself when it is no
+// link.
+QString LinkEnd(const QString& path);
+
 // How many descriptors of notebooks' files are kept open for later readers (for the tests).
 int KeptNotebookDescriptors();

@@ -35,6 +35,9 @@ private:
 // that a run killed at any moment leaves the notebook opening with the one
 // key or the other, and a failed one (a full disk, a wrong key, a notebook
 // that may not be written) leaves it as it was. Refused while the program
-// has the notebook open. The file keeps its mode. Returns the notebook's
-// counts. Raises EDatabaseError.
+// has the notebook open, and while its write-ahead log lies beside it (another
+// program has it open). A symbolic link at `path` is followed to the file at
+// its end, which takes the new key in its own folder; the link stays as it
+// is. The file keeps its mode. Returns the notebook's counts. Raises
+// EDatabaseError.
 TNotebookCounts ChangeNotebookKey(const QString& path, const TNotebookKey& current, const TNotebookKey& next);

@@ -16,6 +16,8 @@
 #include <openssl/hmac.h>
 #include <sqlite3.h>
 
+#include <atomic>
+
 namespace {
 
 using namespace NotebookCipher;
@@ -118,8 +120,11 @@ TSqlDatabase::TSqlDatabase(const QString& path, const TNotebookKey& password, Op
     : FPath(QFileInfo(path).absoluteFilePath()) {
   const QFileInfo info(FPath);
   if (mode != OpenMode::Create && !info.exists())
-    throw EDatabaseError(QStringLiteral("The notebook %1 does not exist.").arg(FPath), SQLITE_CANTOPEN,
-                         TDbFailure::Missing);
+    throw EDatabaseError(
+        info.isSymLink()
+            ? QStringLiteral("The notebook %1 is a link to %2, which does not exist.").arg(FPath, LinkEnd(FPath))
+            : QStringLiteral("The notebook %1 does not exist.").arg(FPath),
+        SQLITE_CANTOPEN, TDbFailure::Missing);
   if (mode != OpenMode::Create && !info.isFile())
     throw EDatabaseError(QStringLiteral("%1 is not a notebook: it is not a file.").arg(FPath), 0,
                          TDbFailure::NotANotebook);
@@ -384,19 +389,32 @@ void TSqlDatabase::SetRollbackHook(TRollbackHook hook) {
 bool TSqlDatabase::InTransaction() const { return sqlite3_get_autocommit(FDb) == 0; }
 
 TSqlTransaction::TSqlTransaction(TSqlDatabase& db) : FDb(db) {
-  if (!sqlite3_get_autocommit(db.Handle())) return;
-  db.Exec(QStringLiteral("BEGIN IMMEDIATE"));
+  if (sqlite3_get_autocommit(db.Handle())) {
+    db.Exec(QStringLiteral("BEGIN IMMEDIATE"));
+  } else {
+    // A name of its own: a savepoint the caller made under the same name is never the one undone or released.
+    static std::atomic<quint64> made{0};
+    FSavepoint = "notarium_" + QByteArray::number(++made);
+    db.Exec(QStringLiteral("SAVEPOINT ") + QLatin1String(FSavepoint));
+  }
   FOpen = true;
 }
 
 TSqlTransaction::~TSqlTransaction() {
-  // A failed COMMIT (another connection still reading) leaves the transaction open: it goes back too.
-  if (FOpen && !sqlite3_get_autocommit(FDb.Handle())) sqlite3_exec(FDb.Handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+  // A failed COMMIT (another connection still reading) leaves the transaction open: it goes back too. A transaction
+  // the engine has already rolled back (a full disk) has taken its savepoints with it.
+  if (!FOpen || sqlite3_get_autocommit(FDb.Handle())) return;
+  if (FSavepoint.isEmpty()) {
+    sqlite3_exec(FDb.Handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+    return;
+  }
+  sqlite3_exec(FDb.Handle(), ("ROLLBACK TO " + FSavepoint + "; RELEASE " + FSavepoint).constData(), nullptr, nullptr,
+               nullptr);
 }
 
 void TSqlTransaction::Commit() {
   if (!FOpen) return;
-  FDb.Exec(QStringLiteral("COMMIT"));
+  FDb.Exec(FSavepoint.isEmpty() ? QStringLiteral("COMMIT") : QStringLiteral("RELEASE ") + QLatin1String(FSavepoint));
   FOpen = false;
 }
 

@@ -6,6 +6,7 @@
 #include "Exceptions.h"
 #include "NotebookKey.h"
 
+#include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 #include <QVariant>
@@ -189,7 +190,9 @@ void KeepRollbackJournals(bool keep);
 
 // A write transaction on a connection, taken at once ("BEGIN IMMEDIATE") and
 // rolled back unless committed. Inside a transaction already open on the
-// connection it joins that one.
+// connection it is a savepoint of that one: Commit keeps its changes for the
+// outer transaction to commit or roll back, and going uncommitted undoes its
+// own changes only, the outer transaction going on.
 class TSqlTransaction {
 public:
   explicit TSqlTransaction(TSqlDatabase& db);
@@ -200,6 +203,8 @@ public:
 
 private:
   TSqlDatabase& FDb;
+  // The savepoint's name inside an outer transaction; empty for a transaction of its own.
+  QByteArray FSavepoint;
   bool FOpen = false;
 };
 

@@ -3,9 +3,13 @@
 // success means the row is stored once.
 #include "StoreFixture.h"
 
+#include "Dispatch.h"
 #include "Sqlite.h"
 
 #include <sqlite3.h>
+
+#include <cstdlib>
+#include <stdexcept>
 
 namespace {
 
@@ -141,4 +145,113 @@ TEST_F(PostTest, ARowChangeIsStoredWholeOrGivenUp) {
   }
   EXPECT_EQ(t->State(), dsBrowse);
   EXPECT_EQ(Count(QStringLiteral("Title = 'novi'")), 1);
+}
+
+// A row change the caller had already begun stays the caller's: a guard that
+// joins it and fails puts back only what it changed, one that succeeds leaves
+// the row pending for the caller to post, and a guard for a new row is refused
+// without posting the caller's row.
+TEST_F(PostTest, ARowChangeLeavesTheCallersChangeAsItWas) {
+  const qint64 cat = AddCategory(QStringLiteral("Posao"));
+  AddEntry(cat, QStringLiteral("stari"), QStringLiteral("body"));
+  TADOTable* t = Table(QStringLiteral("ADOTable1"), QStringLiteral("notes"));
+  t->Open();
+  const struct {
+    const char* what;
+    bool callerInserts;
+    TRowChange::Kind kind;
+    bool guardPosts;
+  } cases[] = {
+      {"an edit joined by a guard that fails", false, TRowChange::Kind::Edit, false},
+      {"an edit joined by a guard that posts", false, TRowChange::Kind::Edit, true},
+      {"a new row joined by a guard that fails", true, TRowChange::Kind::Edit, false},
+      {"a new row joined by a guard that posts", true, TRowChange::Kind::Edit, true},
+      {"an edit, and a guard for a new row", false, TRowChange::Kind::Append, true},
+      {"a new row, and a guard for a new row", true, TRowChange::Kind::Append, true},
+  };
+  const auto field = [t](const char* name) { return t->FieldByName(QString::fromLatin1(name)); };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(t->Locate(QStringLiteral("Title"), QStringLiteral("stari")));
+    const qint64 entries = Count(QStringLiteral("1"));
+    if (c.callerInserts) {
+      t->Append();
+      field("Cat_id")->SetAsInteger(cat);
+      field("Favorite")->SetAsInteger(0);
+    } else {
+      t->Edit();
+    }
+    field("Title")->SetAsString(QStringLiteral("pozivalac"));
+    try {
+      TRowChange change(*t, c.kind);
+      change.Field(QStringLiteral("Title"))->SetAsString(QStringLiteral("čuvar"));
+      change.Field(QStringLiteral("Body"))->SetAsString(QStringLiteral("čuvarev"));
+      if (!c.guardPosts) throw EDatabaseError(QStringLiteral("the guard's own failure"));
+      change.Post();
+    } catch (const EDatabaseError&) {
+    }
+    EXPECT_EQ(t->State(), c.callerInserts ? dsInsert : dsEdit) << "the caller's row is still pending";
+    EXPECT_EQ(Count(QStringLiteral("1")), entries) << "nothing was posted";
+    const bool joined = c.kind == TRowChange::Kind::Edit && c.guardPosts;
+    EXPECT_EQ(field("Title")->AsString(), joined ? QStringLiteral("čuvar") : QStringLiteral("pozivalac"));
+    EXPECT_EQ(field("Body")->AsString(), joined            ? QStringLiteral("čuvarev")
+                                         : c.callerInserts ? QString()
+                                                           : QStringLiteral("body"));
+    // The caller posts what it holds then, and only that.
+    t->Post();
+    EXPECT_EQ(
+        Count(joined ? QStringLiteral("Title = 'čuvar' AND Body = 'čuvarev'") : QStringLiteral("Title = 'pozivalac'")),
+        1);
+    const QString back = QStringLiteral("stari");
+    if (c.callerInserts) {
+      t->Delete();
+    } else {
+      t->Edit();
+      field("Title")->SetAsString(back);
+      field("Body")->SetAsString(QStringLiteral("body"));
+      t->Post();
+    }
+    ASSERT_EQ(Count(QStringLiteral("1")), entries);
+  }
+}
+
+// A guard that goes unposted gives its row up even when giving up fails (a
+// bound control's handler throws on the change of state): nothing leaves the
+// destructor, the handler's error is shown once, and an error the guard went
+// with reaches its caller. Each case runs in a child process, which a throw
+// from the destructor would end.
+TEST_F(PostTest, ARowChangeThatCannotBeGivenUpCleanlyThrowsNothingFromItsDestructor) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const qint64 cat = AddCategory(QStringLiteral("Posao"));
+  AddEntry(cat, QStringLiteral("stari"), QStringLiteral("body"));
+  for (const bool withError : {false, true}) {
+    SCOPED_TRACE(withError ? "the guard goes with an error" : "the guard goes unposted");
+    EXPECT_EXIT(
+        {
+          TADOTable* t = Table(QStringLiteral("ADOTable1"), QStringLiteral("notes"));
+          auto* source = new TDataSource(&owner);
+          source->SetDataSet(t);
+          t->Open();
+          TNotifyEvent fail;
+          fail.Name = QStringLiteral("Handler");
+          fail.Fn = [t](TObject*) {
+            if (t->State() == dsBrowse) throw std::runtime_error("the handler failed");
+          };
+          source->SetOnStateChange(fail);
+          bool reached = false;
+          Dispatch([&] {
+            try {
+              TRowChange change(*t, TRowChange::Kind::Edit);
+              change.Field(QStringLiteral("Title"))->SetAsString(QStringLiteral("novi"));
+              if (withError) throw EDatabaseError(QStringLiteral("the guard's own failure"));
+            } catch (const EDatabaseError& e) {
+              reached = e.Message() == QStringLiteral("the guard's own failure");
+            }
+          });
+          const auto errors = host.Errors();
+          const bool shown = errors.size() == 1 && errors[0].contains(QStringLiteral("the handler failed"));
+          std::_Exit(shown && reached == withError && t->State() == dsBrowse ? 0 : 3);
+        },
+        ::testing::ExitedWithCode(0), "");
+  }
 }

@@ -8,6 +8,8 @@
 #include "Sqlite.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -17,6 +19,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <csignal>
+#include <functional>
 #include <variant>
 
 namespace {
@@ -179,4 +182,88 @@ TEST_F(PassphraseTest, NewFilesAreTheOwnersAlone) {
   ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0640), 0);
   ChangeNotebookKey(path, TNotebookKey(), TNotebookKey::Passphrase(QStringLiteral("mod")));
   EXPECT_EQ(ModeOf(path), 0640u);
+}
+
+// The engine reads a notebook's write-ahead log into whatever file has the notebook's name, so no new notebook is put
+// at a path whose log lies beside it (another program has it open, or stopped with it open): the change of key, also
+// through a link, and every command making a notebook are refused, and change nothing.
+TEST_F(PassphraseTest, NothingIsPutInPlaceBesideAWriteAheadLog) {
+  const QString target = dir.filePath(QStringLiteral("new.mdb"));
+  const QString link = dir.filePath(QStringLiteral("link.mdb"));
+  ASSERT_TRUE(QFile::link(path, link));
+  const QByteArray json = WriteExport(ReadNotebook(path), TExportFormat::Json);
+  const struct {
+    const char* what;
+    QString logBeside;
+    std::function<void()> action;
+    const char* says;
+  } rows[] = {
+      {"a change of key", path,
+       [&] { ChangeNotebookKey(path, TNotebookKey(), TNotebookKey::Passphrase(QStringLiteral("x"))); },
+       "Its key was not changed."},
+      {"a change of key through a link", path,
+       [&] { ChangeNotebookKey(link, TNotebookKey(), TNotebookKey::Passphrase(QStringLiteral("x"))); },
+       "Its key was not changed."},
+      {"a new notebook", target, [&] { CreateNotebook(target); }, "Nothing was changed."},
+      {"an import", target, [&] { ImportJsonExport(json, target); }, "Nothing was changed."},
+      {"a backup", target, [&] { BackupNotebook(path, target); }, "Nothing was changed."},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    const QString log = row.logBeside + QStringLiteral("-wal");
+    {
+      QFile wal(log);
+      ASSERT_TRUE(wal.open(QIODevice::WriteOnly));
+      wal.write("not empty");
+    }
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    file.close();
+    const QStringList files = Files();
+    try {
+      row.action();
+      ADD_FAILURE() << "put in place beside the log";
+    } catch (const EDatabaseError& e) {
+      EXPECT_TRUE(e.Message().contains(QStringLiteral("Another program has"))) << e.Message().toStdString();
+      EXPECT_TRUE(e.Message().contains(log)) << e.Message().toStdString();
+      EXPECT_TRUE(e.Message().contains(QLatin1String(row.says))) << e.Message().toStdString();
+    }
+    EXPECT_EQ(Files(), files);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), bytes);
+    file.close();
+    QFile wal(log);
+    ASSERT_TRUE(wal.open(QIODevice::ReadOnly));
+    EXPECT_EQ(wal.readAll(), QByteArray("not empty"));
+    wal.close();
+    ASSERT_TRUE(QFile::remove(log));
+  }
+  // An empty log is none: the engine leaves one so when it has put every change into the notebook.
+  QFile(path + QStringLiteral("-wal")).open(QIODevice::WriteOnly);
+  EXPECT_EQ(ChangeNotebookKey(path, TNotebookKey(), TNotebookKey::Passphrase(QStringLiteral("x"))).entries, 1);
+}
+
+// A change of key through a link to nothing, or a link to such a link, says where the link leads and makes nothing
+// there or beside the link.
+TEST_F(PassphraseTest, ALinkToNothingIsRefused) {
+  const QString gone = dir.filePath(QStringLiteral("gone/db.mdb"));
+  ASSERT_TRUE(QFile::link(gone, dir.filePath(QStringLiteral("one.mdb"))));
+  ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("one.mdb")), dir.filePath(QStringLiteral("two.mdb"))));
+  const QStringList files = Files();
+  for (const char* link : {"one.mdb", "two.mdb"}) {
+    SCOPED_TRACE(link);
+    try {
+      ChangeNotebookKey(dir.filePath(QString::fromLatin1(link)), TNotebookKey(),
+                        TNotebookKey::Passphrase(QStringLiteral("x")));
+      ADD_FAILURE() << "changed through a link to nothing";
+    } catch (const EDatabaseError& e) {
+      EXPECT_TRUE(e.Message().contains(QStringLiteral("is a link to %1, which does not exist.").arg(gone)))
+          << e.Message().toStdString();
+      EXPECT_TRUE(e.Message().contains(QStringLiteral("Its key was not changed."))) << e.Message().toStdString();
+      EXPECT_EQ(e.Kind(), TDbFailure::Missing);
+    }
+    EXPECT_EQ(Files(), files);
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("gone"))));
+  }
 }

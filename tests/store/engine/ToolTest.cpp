@@ -1065,3 +1065,101 @@ TEST(NotariumDb, EntriesWithoutACategoryAreReportedAndKept) {
   const Result clean = Tool(dir.path(), {QStringLiteral("check"), QStringLiteral("back.mdb")});
   EXPECT_EQ(clean.err, QString());
 }
+
+namespace {
+
+// What a symbolic link at `link` points at; empty when no link stands there.
+QString LinkTarget(const QString& link) {
+  char target[4096];
+  const ssize_t n = ::readlink(QFile::encodeName(link).constData(), target, sizeof target);
+  return n < 0 ? QString() : QFile::decodeName(QByteArray(target, int(n)));
+}
+
+}  // namespace
+
+// A change of key through a link, or a link to a link, gives the file at its end the new key and leaves the links
+// as they were; the hidden file is written in that file's own folder and gone afterwards.
+TEST(NotariumDb, PassphraseThroughALinkChangesTheFileItPointsAt) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("real")));
+  ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("links")));
+  const QString file = dir.filePath(QStringLiteral("real/db.mdb"));
+  SeedNotebook(file, 3, 10);
+  ASSERT_TRUE(QFile::link(file, dir.filePath(QStringLiteral("links/one.mdb"))));
+  ASSERT_TRUE(
+      QFile::link(dir.filePath(QStringLiteral("links/one.mdb")), dir.filePath(QStringLiteral("links/two.mdb"))));
+  WriteText(dir.filePath(QStringLiteral("first")), "prva\n");
+  WriteText(dir.filePath(QStringLiteral("second")), "druga\n");
+  // A passphrase's key is kept for one file only: a key anew for each look.
+  const auto key = [](const char* passphrase) {
+    return passphrase ? TNotebookKey::Passphrase(QString::fromLatin1(passphrase)) : TNotebookKey();
+  };
+  const struct {
+    const char* through;
+    QStringList options;
+    const char* before;  // the passphrase; none for the program's password
+    const char* after;
+  } steps[] = {
+      {"links/one.mdb", {QStringLiteral("--passphrase-file"), QStringLiteral("first")}, nullptr, "prva"},
+      {"links/two.mdb",
+       {QStringLiteral("--current-passphrase-file"), QStringLiteral("first"), QStringLiteral("--passphrase-file"),
+        QStringLiteral("second")},
+       "prva",
+       "druga"},
+      {"links/one.mdb",
+       {QStringLiteral("--current-passphrase-file"), QStringLiteral("second"), QStringLiteral("--remove")},
+       "druga",
+       nullptr},
+      {"links/two.mdb", {QStringLiteral("--passphrase-file"), QStringLiteral("second")}, nullptr, "druga"},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.through + (QLatin1Char(' ') + step.options.join(QLatin1Char(' '))).toStdString());
+    const Result r =
+        Tool(dir.path(), QStringList{QStringLiteral("passphrase"), QString::fromLatin1(step.through)} + step.options);
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(LinkTarget(dir.filePath(QStringLiteral("links/one.mdb"))), file);
+    EXPECT_EQ(LinkTarget(dir.filePath(QStringLiteral("links/two.mdb"))), dir.filePath(QStringLiteral("links/one.mdb")));
+    EXPECT_EQ(CheckNotebook(file, key(step.after)).entries, 3) << "the file itself has the new key";
+    EXPECT_FALSE(Opens(file, key(step.before))) << "and the old one no longer opens it";
+    EXPECT_EQ(Listing(dir.filePath(QStringLiteral("real"))), QStringList{QStringLiteral("db.mdb")});
+    EXPECT_EQ(Listing(dir.filePath(QStringLiteral("links"))),
+              (QStringList{QStringLiteral("one.mdb"), QStringLiteral("two.mdb")}));
+  }
+}
+
+// A link to nothing, directly or through another link: every command that makes or replaces a notebook says so and
+// makes nothing, neither at the link nor where it points.
+TEST(NotariumDb, ALinkToNothingIsToldAndNothingIsMade) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("real")));
+  const QString notebook = dir.filePath(QStringLiteral("db.mdb"));
+  FillNotebook(notebook);
+  ASSERT_EQ(Tool(dir.path(), {"export", "--format", "json", "-o", "a.json"}).code, 0);
+  WriteText(dir.filePath(QStringLiteral("first")), "prva\n");
+  ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("real/gone.mdb")), dir.filePath(QStringLiteral("one.mdb"))));
+  ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("one.mdb")), dir.filePath(QStringLiteral("two.mdb"))));
+  const QStringList listing = Listing(dir.path());
+  const QByteArray bytes = Bytes(notebook);
+  for (const char* link : {"one.mdb", "two.mdb"}) {
+    const QString at = QString::fromLatin1(link);
+    const struct {
+      QStringList args;
+      const char* says;
+    } rows[] = {
+        {{QStringLiteral("passphrase"), at, QStringLiteral("--passphrase-file"), QStringLiteral("first")},
+         "is a link to"},
+        {{QStringLiteral("create"), at}, "already exists, as a link to"},
+        {{QStringLiteral("import"), QStringLiteral("a.json"), at}, "already exists, as a link to"},
+        {{QStringLiteral("backup"), at}, "already exists, as a link to"},
+    };
+    for (const auto& row : rows) {
+      SCOPED_TRACE(row.args.join(QLatin1Char(' ')).toStdString());
+      const Result r = Tool(dir.path(), row.args);
+      EXPECT_EQ(r.code, 1);
+      EXPECT_TRUE(r.err.contains(QLatin1String(row.says))) << r.err.toStdString();
+      EXPECT_EQ(Listing(dir.path()), listing);
+      EXPECT_TRUE(Listing(dir.filePath(QStringLiteral("real"))).isEmpty());
+      EXPECT_EQ(Bytes(notebook), bytes);
+    }
+  }
+}
