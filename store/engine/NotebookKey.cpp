@@ -7,10 +7,25 @@
 
 #include <QRandomGenerator>
 
+#include <atomic>
 #include <iterator>
 #include <mutex>
 
 using namespace NotebookCipher;
+
+namespace {
+
+// The rounds a test has fixed; 0 while the notebook format's hold.
+std::atomic<int> gTestRounds{0};
+
+}  // namespace
+
+int PassphraseRounds() {
+  const int rounds = gTestRounds.load(std::memory_order_relaxed);
+  return rounds > 0 ? rounds : kPassphraseRounds;
+}
+
+void SetPassphraseRoundsForTest(int rounds) { gTestRounds.store(rounds > 0 ? rounds : 0); }
 
 struct TNotebookKey::TState {
   std::mutex lock;
@@ -47,7 +62,7 @@ TNotebookKey::TNotebookKey(const QString& password) : FState(std::make_shared<TS
 
 TNotebookKey TNotebookKey::Passphrase(const QString& passphrase) {
   TNotebookKey key(passphrase);
-  key.FState->rounds = kPassphraseRounds;
+  key.FState->rounds = PassphraseRounds();
   key.FState->own = true;
   return key;
 }
@@ -55,7 +70,7 @@ TNotebookKey TNotebookKey::Passphrase(const QString& passphrase) {
 TNotebookKey TNotebookKey::Passphrase(TSecret utf8) {
   TNotebookKey key{QString()};
   key.FState->secret = std::move(utf8);
-  key.FState->rounds = kPassphraseRounds;
+  key.FState->rounds = PassphraseRounds();
   key.FState->own = true;
   return key;
 }

@@ -4,11 +4,12 @@
 // Either is turned into the cipher's key by PBKDF2-HMAC-SHA1 over the file's
 // salt (its first 16 bytes): the program's password in the 64,000 rounds of
 // the notebook format, a passphrase in 1,000,000, so that each guess at it
-// costs an attacker with the file a good part of a second. A passphrase is
-// kept only until its key is derived, then wiped; the key stays, for the
-// file it was derived for and for copies of that file (a backup keeps the
-// salt with the key). Both are held as TSecret: out of a core dump, and
-// wiped when let go.
+// costs an attacker with the file a good part of a second. The file keeps no
+// count of rounds: a passphrase's notebook opens only with the same 1,000,000.
+// A passphrase is kept only until its key is derived, then wiped; the key
+// stays, for the file it was derived for and for copies of that file (a
+// backup keeps the salt with the key). Both are held as TSecret: out of a
+// core dump, and wiped when let go.
 #pragma once
 
 #include "Secret.h"
@@ -52,3 +53,13 @@ namespace NotebookCipher {
 // The rounds of a passphrase's key derivation.
 constexpr int kPassphraseRounds = 1000000;
 }  // namespace NotebookCipher
+
+// The rounds a passphrase given now is derived with: kPassphraseRounds, or
+// the test's.
+int PassphraseRounds();
+
+// Derives the keys of the passphrases given from now on in `rounds` rounds,
+// so that a test making and opening its own passphrase notebooks does not
+// spend a quarter of a second on each; 0 gives back kPassphraseRounds. A
+// notebook made so opens only in the same test.
+void SetPassphraseRoundsForTest(int rounds);

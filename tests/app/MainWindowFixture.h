@@ -40,6 +40,9 @@ struct SeedEntry {
 class MainWindowFixture : public ::testing::Test {
 protected:
   void SetUp() override {
+    // A notebook given a passphrase here is opened only by this window, in this process: its key is derived in few
+    // rounds, not in the quarter of a second the real ones take at each opening.
+    SetPassphraseRoundsForTest(kFewRounds);
     previous = QDir::currentPath();
     QDir::setCurrent(folder.path());
     SetApplicationSettingsFolder(folder.path());
@@ -53,7 +56,9 @@ protected:
     CloseWindow();
     SetApplicationSettingsFolder(QString());
     QDir::setCurrent(previous);
+    SetPassphraseRoundsForTest(0);
   }
+  static constexpr int kFewRounds = 1000;
   // What the folder holds before the window opens; the default is a
   // notebook of the entries Seed() gives.
   virtual void Prepare() { MakeNotebook(Seed()); }
