@@ -7,6 +7,7 @@
 #include "JetSql.h"
 #include "Messages.h"
 #include "Notebook.h"
+#include "Secret.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -284,9 +285,8 @@ void TForm1::AskPassphrase() {
       wrong = true;
       continue;
     }
-    // The key is derived from it, and the passphrase goes.
-    const TNotebookKey key = TNotebookKey::Passphrase(passphrase);
-    passphrase.fill(QChar(u'\0'));
+    // The key is derived from it, and the passphrase goes (the dialog's own copies are beyond reach).
+    const TNotebookKey key = TNotebookKey::Passphrase(TakeUtf8(passphrase));
     try {
       const TBusyCursor busy;
       ADOConnection1->OpenWith(key);

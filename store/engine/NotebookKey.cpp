@@ -7,36 +7,49 @@
 
 #include <QRandomGenerator>
 
+#include <atomic>
 #include <iterator>
 #include <mutex>
 
 using namespace NotebookCipher;
 
+namespace {
+
+// The rounds a test has fixed; 0 while the notebook format's hold.
+std::atomic<int> gTestRounds{0};
+
+}  // namespace
+
+int PassphraseRounds() {
+  const int rounds = gTestRounds.load(std::memory_order_relaxed);
+  return rounds > 0 ? rounds : kPassphraseRounds;
+}
+
+void SetPassphraseRoundsForTest(int rounds) { gTestRounds.store(rounds > 0 ? rounds : 0); }
+
 struct TNotebookKey::TState {
   std::mutex lock;
   // The password or passphrase in UTF-8; a passphrase's is wiped once its key is derived.
-  QByteArray secret;
+  TSecret secret;
   int rounds = kKeyRounds;
   bool own = false;
   // The key derived last, and the salt it was derived with.
   QByteArray salt;
-  QByteArray key;
+  TSecret key;
 
   bool wiped = false;
 
-  void Wipe() {
-    secret.fill('\0');
-    secret.clear();
-    wiped = true;
-  }
   // The key for `salt`; a passphrase wiped for another salt cannot give one.
-  const QByteArray& Derive(const QByteArray& forSalt) {
-    if (!key.isEmpty() && salt == forSalt) return key;
+  const TSecret& Derive(const QByteArray& forSalt) {
+    if (!key.IsEmpty() && salt == forSalt) return key;
     if (wiped)
       throw EDatabaseError(QStringLiteral("The passphrase was given for another notebook; it is asked for again."));
-    key = Pbkdf2HmacSha1(secret, forSalt, rounds, kKeySize);
+    key = Pbkdf2HmacSha1(secret.View(), forSalt, rounds, kKeySize);
     salt = forSalt;
-    if (own) Wipe();
+    if (own) {
+      secret.Clear();
+      wiped = true;
+    }
     return key;
   }
 };
@@ -44,38 +57,46 @@ struct TNotebookKey::TState {
 TNotebookKey::TNotebookKey() : TNotebookKey(kNotebookPassword) {}
 
 TNotebookKey::TNotebookKey(const QString& password) : FState(std::make_shared<TState>()) {
-  FState->secret = password.toUtf8();
+  FState->secret = Utf8Of(password);
 }
 
 TNotebookKey TNotebookKey::Passphrase(const QString& passphrase) {
   TNotebookKey key(passphrase);
-  key.FState->rounds = kPassphraseRounds;
+  key.FState->rounds = PassphraseRounds();
+  key.FState->own = true;
+  return key;
+}
+
+TNotebookKey TNotebookKey::Passphrase(TSecret utf8) {
+  TNotebookKey key{QString()};
+  key.FState->secret = std::move(utf8);
+  key.FState->rounds = PassphraseRounds();
   key.FState->own = true;
   return key;
 }
 
 bool TNotebookKey::OwnPassphrase() const { return FState->own; }
 
-QByteArray TNotebookKey::KeyFor(const QByteArray& salt) const {
+TSecret TNotebookKey::KeyFor(const QByteArray& salt) const {
   const std::lock_guard guard(FState->lock);
-  return FState->Derive(salt);
+  return FState->Derive(salt).Copy();
 }
 
-QString TNotebookKey::KeyText(const QByteArray& salt) const {
+TSecret TNotebookKey::KeyText(const QByteArray& salt) const {
   const std::lock_guard guard(FState->lock);
   TState& s = *FState;
-  if (!s.own) {
-    // A new file, or no password at all: the engine derives the key itself, with a salt of its own.
-    if (salt.isEmpty() || s.secret.isEmpty()) return QuoteSqlText(QString::fromUtf8(s.secret));
-    return QuoteSqlText(QStringLiteral("x'%1'").arg(QString::fromLatin1(s.Derive(salt).toHex())));
-  }
-  if (!salt.isEmpty()) return QuoteSqlText(QStringLiteral("x'%1'").arg(QString::fromLatin1(s.Derive(salt).toHex())));
+  // A new file, or no password at all: the engine derives the program's password's key itself, with a salt of its own.
+  if (!s.own && (salt.isEmpty() || s.secret.IsEmpty())) return s.secret.Copy();
   // A new file: the key with the salt it was derived with, which the engine writes at the file's start.
-  if (s.key.isEmpty()) {
+  if (s.own && salt.isEmpty() && s.key.IsEmpty()) {
     quint32 words[kSaltSize / 4];
     QRandomGenerator::system()->generate(std::begin(words), std::end(words));
     s.Derive(QByteArray(reinterpret_cast<const char*>(words), kSaltSize));
   }
-  return QuoteSqlText(
-      QStringLiteral("x'%1%2'").arg(QString::fromLatin1(s.key.toHex()), QString::fromLatin1(s.salt.toHex())));
+  TSecret text;
+  text.Append(QByteArrayView("x'"));
+  text.AppendHex(salt.isEmpty() ? s.key.View() : s.Derive(salt).View());
+  if (salt.isEmpty()) text.AppendHex(s.salt);
+  text.Append('\'');
+  return text;
 }

@@ -116,6 +116,8 @@ public:
   explicit TArena(std::size_t room) : FRoom(room) {
     void* at = ::mmap(nullptr, room, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (at == MAP_FAILED) throw std::bad_alloc();
+    // The notebook's text in plain: left out of a core dump, as the notebook's key is.
+    ::madvise(at, room, MADV_DONTDUMP);
     FBase = static_cast<char*>(at);
   }
   ~TArena() {

@@ -57,18 +57,17 @@ bool PasswordOpensLaterPages(const QString& path, const TNotebookKey& password) 
   const QByteArray bytes = f.Read(0, qint64(kPageSize) * (kPagesTried + 1));
   if (bytes.size() < 2 * qsizetype(kPageSize)) return false;
   const QByteArray salt = bytes.left(kSaltSize);
-  const QByteArray key = password.KeyFor(salt);
+  const TSecret key = password.KeyFor(salt);
   QByteArray hmacSalt = salt;
   for (char& b : hmacSalt) b = static_cast<char>(b ^ kHmacSaltMask);
-  const QByteArray hmacKey = Pbkdf2HmacSha1(key, hmacSalt, kHmacKeyRounds, kKeySize);
+  const TSecret hmacKey = Pbkdf2HmacSha1(key.View(), hmacSalt, kHmacKeyRounds, kKeySize);
   for (int page = 2; page <= kPagesTried + 1 && qsizetype(page) * kPageSize <= bytes.size(); ++page) {
     QByteArray signedBytes = bytes.mid(qsizetype(page - 1) * kPageSize, kPageSize - kReserve + kIvSize);
     for (int shift = 0; shift < 32; shift += 8) signedBytes += char((page >> shift) & 0xFF);
     unsigned char mac[EVP_MAX_MD_SIZE];
     unsigned int macSize = 0;
-    if (!HMAC(EVP_sha1(), hmacKey.constData(), kKeySize,
-              reinterpret_cast<const unsigned char*>(signedBytes.constData()), std::size_t(signedBytes.size()), mac,
-              &macSize))
+    if (!HMAC(EVP_sha1(), hmacKey.Data(), kKeySize, reinterpret_cast<const unsigned char*>(signedBytes.constData()),
+              std::size_t(signedBytes.size()), mac, &macSize))
       return false;
     const QByteArray stored = bytes.mid((page - 1) * kPageSize + kPageSize - kReserve + kIvSize, kHmacSize);
     if (macSize == kHmacSize && stored == QByteArray(reinterpret_cast<const char*>(mac), kHmacSize)) return true;
@@ -76,12 +75,12 @@ bool PasswordOpensLaterPages(const QString& path, const TNotebookKey& password) 
   return false;
 }
 
-// The key text for the engine: a notebook that is there gets the key its
+// The key for the engine: a notebook that is there gets the key its
 // password derives to with the file's salt, given raw, so that the engine
 // need not derive it again (its derivation takes twice as long as ours); a
 // new file, or one too short to hold a page, gets what TNotebookKey gives a
 // new file (the program's password itself, a passphrase's key with its salt).
-QString KeyText(const QString& path, const TNotebookKey& password, TSqlDatabase::OpenMode mode) {
+TSecret KeyText(const QString& path, const TNotebookKey& password, TSqlDatabase::OpenMode mode) {
   if (mode == TSqlDatabase::OpenMode::Create) return password.KeyText({});
   const TNotebookFile f(path);
   if (!f.IsOpen() || f.Size() < kPageSize) return password.KeyText({});
@@ -168,7 +167,11 @@ TSqlDatabase::TSqlDatabase(const QString& path, const TNotebookKey& password, Op
     sqlite3_close(FDb);
     FDb = nullptr;
   });
-  Exec(QStringLiteral("PRAGMA key = %1").arg(KeyText(FPath, password, mode)));
+  // Given through the call rather than as the text of a key pragma, which the engine would keep copies of (the
+  // statement's text, the parser's tokens) in memory it frees without wiping. The engine wipes its own copy of the
+  // key when the connection closes. No password at all leaves the file unencrypted, as an empty key pragma would.
+  if (const TSecret key = KeyText(FPath, password, mode); !key.IsEmpty())
+    Check(sqlite3_key_v2(FDb, "main", key.Data(), int(key.Size())));
   if (UseNotebookCipherFormat(FDb) != SQLITE_OK)
     throw EDatabaseError(QStringLiteral("This build of Notarium has an engine that cannot read notebooks (SQLCipher "
                                         "\"%1\"; it needs version 3 or later).")

@@ -17,6 +17,7 @@
 #include "Notebook.h"
 #include "Passphrase.h"
 #include "PrivateFile.h"
+#include "Secret.h"
 #include "Sqlite.h"
 
 #include <QCoreApplication>
@@ -26,8 +27,10 @@
 
 #include <QScopeGuard>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <set>
@@ -201,8 +204,8 @@ void GiveEchoBack(int signal) {
   std::raise(signal);
 }
 
-// A passphrase typed on the terminal without echo; nothing when the standard input is no terminal or ends.
-std::optional<QString> Typed(const QString& prompt) {
+// A passphrase typed on the terminal without echo, in UTF-8; nothing when the standard input is no terminal or ends.
+std::optional<TSecret> Typed(const QString& prompt) {
   if (!::isatty(STDIN_FILENO) || ::tcgetattr(STDIN_FILENO, &gTyped) != 0) return std::nullopt;
   std::fprintf(stderr, "%s", prompt.toLocal8Bit().constData());
   std::fflush(stderr);
@@ -215,61 +218,73 @@ std::optional<QString> Typed(const QString& prompt) {
     ::tcsetattr(STDIN_FILENO, TCSANOW, &gTyped);
     std::signal(SIGINT, interrupted);
   });
-  std::string line;
-  for (int c = std::getchar(); c != EOF && c != '\n'; c = std::getchar()) line += char(c);
-  if (std::feof(stdin) && line.empty()) return std::nullopt;
+  // A byte at a time from the descriptor: the standard input's buffer would keep the line after it is wiped here.
+  TSecret line;
+  bool ended = true;
+  for (char c = 0;;) {
+    const ssize_t n = ::read(STDIN_FILENO, &c, 1);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    if (c == '\n') {
+      ended = false;
+      break;
+    }
+    line.Append(c);
+  }
+  if (ended && line.IsEmpty()) return std::nullopt;
   // The terminal's bytes are in the locale's encoding, as every argument is.
-  QString text = QString::fromLocal8Bit(line);
-  std::fill(line.begin(), line.end(), '\0');
-  return text;
+  QString text = QString::fromLocal8Bit(line.View());
+  return TakeUtf8(text);
 }
 
-// The first line of a passphrase file.
-QString FromFile(const QString& name) {
+// The first line of a passphrase file, as its UTF-8 bytes.
+TSecret FromFile(const QString& name) {
   const QFileInfo info(Absolute(name));
   if (!info.exists()) throw Exception(QStringLiteral("The passphrase file %1 does not exist.").arg(info.filePath()));
   if (!info.isFile()) throw Exception(QStringLiteral("%1 is not a file of a passphrase.").arg(info.filePath()));
   QFile f(info.filePath());
-  if (!f.open(QIODevice::ReadOnly))
+  // Unbuffered: the bytes go straight into the secret, leaving no copy in a buffer of the file's.
+  if (!f.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
     throw Exception(QStringLiteral("The passphrase file %1 cannot be read: %2").arg(info.filePath(), f.errorString()));
   // A line one byte too long, and its line end, tell a line over the limit from one that ends at it.
-  QByteArray head = f.read(kMaxPassphraseLine + 3);
-  const qsizetype end = head.indexOf('\n');
-  QByteArray line = end >= 0 ? head.left(end) : head;
-  head.fill('\0');
-  while (line.endsWith('\r')) line.chop(1);
-  const auto refuse = [&](const QString& why) {
-    line.fill('\0');
-    throw Exception(why);
-  };
+  constexpr auto kRoom = std::size_t(kMaxPassphraseLine + 3);
+  TSecret line;
+  line.Resize(kRoom);
+  std::size_t got = 0;
+  for (qint64 n = 0; got < kRoom && (n = f.read(line.Data() + got, qint64(kRoom - got))) > 0;) got += std::size_t(n);
+  line.Resize(got);
+  if (const void* end = std::memchr(line.Data(), '\n', got))
+    line.Resize(std::size_t(static_cast<const char*>(end) - line.Data()));
+  while (!line.IsEmpty() && line.Data()[line.Size() - 1] == '\r') line.Resize(line.Size() - 1);
   // Nothing of the line is dropped or changed without a word: a key file cut or decoded lossily would open the
   // notebook with a key other than the one the shell's lines or another tool derive from the same file.
-  if (line.size() > kMaxPassphraseLine)
-    refuse(QStringLiteral("The first line of the passphrase file %1 is longer than %2 bytes; nothing was done.")
-               .arg(info.filePath())
-               .arg(kMaxPassphraseLine));
-  if (line.isEmpty()) refuse(QStringLiteral("The passphrase file %1 is empty.").arg(info.filePath()));
-  if (!QUtf8StringView(line).isValidUtf8())
-    refuse(QStringLiteral("The first line of the passphrase file %1 is not UTF-8 text; nothing was done. A passphrase "
-                          "is read as UTF-8, so that it opens the notebook in the sqlcipher shell too.")
-               .arg(info.filePath()));
-  QString text = QString::fromUtf8(line);
-  line.fill('\0');
-  return text;
+  if (line.Size() > std::size_t(kMaxPassphraseLine))
+    throw Exception(
+        QStringLiteral("The first line of the passphrase file %1 is longer than %2 bytes; nothing was done.")
+            .arg(info.filePath())
+            .arg(kMaxPassphraseLine));
+  if (line.IsEmpty()) throw Exception(QStringLiteral("The passphrase file %1 is empty.").arg(info.filePath()));
+  if (!QUtf8StringView(line.View()).isValidUtf8())
+    throw Exception(QStringLiteral("The first line of the passphrase file %1 is not UTF-8 text; nothing was done. A "
+                                   "passphrase is read as UTF-8, so that it opens the notebook in the sqlcipher shell "
+                                   "too.")
+                        .arg(info.filePath()));
+  return line;
 }
 
-// A passphrase from the option's file, or typed; an empty one is refused.
-QString PassphraseFrom(const TArguments& args, const QString& option, const QString& prompt, const QString& none) {
-  QString text;
+// A passphrase from the option's file, or typed, in UTF-8; an empty one is refused. It is wiped once its key is
+// derived, and wherever it goes out of use before that.
+TSecret PassphraseFrom(const TArguments& args, const QString& option, const QString& prompt, const QString& none) {
+  TSecret text;
   const auto given = args.options.find(option);
   if (given != args.options.end()) {
     text = FromFile(given->second);
-  } else if (const std::optional<QString> typed = Typed(prompt)) {
-    text = *typed;
+  } else if (std::optional<TSecret> typed = Typed(prompt)) {
+    text = std::move(*typed);
   } else {
     throw Exception(none);
   }
-  if (text.isEmpty()) throw Exception(QStringLiteral("An empty passphrase was given; nothing was done."));
+  if (text.IsEmpty()) throw Exception(QStringLiteral("An empty passphrase was given; nothing was done."));
   return text;
 }
 
@@ -303,17 +318,16 @@ TNotebookKey NotebookKey(const QString& file, const TArguments& args) {
 // The new passphrase of `file`: from the file option, or typed twice alike.
 TNotebookKey NewPassphrase(const QString& file, const TArguments& args) {
   const QString option = QStringLiteral("passphrase-file");
-  QString text = PassphraseFrom(args, option, QStringLiteral("New passphrase of %1: ").arg(file),
+  TSecret text = PassphraseFrom(args, option, QStringLiteral("New passphrase of %1: ").arg(file),
                                 QStringLiteral("Give the new passphrase with --%1 F (its first line), or run "
                                                "notarium-db on a terminal to type it. Nothing was changed.")
                                     .arg(option));
   if (!args.options.count(option)) {
-    const std::optional<QString> again = Typed(QStringLiteral("The same passphrase again: "));
-    if (!again || *again != text) throw Exception(QStringLiteral("The two passphrases differ; nothing was changed."));
+    const std::optional<TSecret> again = Typed(QStringLiteral("The same passphrase again: "));
+    if (!again || !(*again == text))
+      throw Exception(QStringLiteral("The two passphrases differ; nothing was changed."));
   }
-  TNotebookKey key = TNotebookKey::Passphrase(text);
-  text.fill(QChar(u'\0'));
-  return key;
+  return TNotebookKey::Passphrase(std::move(text));
 }
 
 int Run(const QString& command, const QStringList& rest) {

@@ -40,6 +40,9 @@ struct SeedEntry {
 class MainWindowFixture : public ::testing::Test {
 protected:
   void SetUp() override {
+    // A notebook given a passphrase here is opened only by this window, in this process: its key is derived in few
+    // rounds, not in the quarter of a second the real ones take at each opening.
+    SetPassphraseRoundsForTest(kFewRounds);
     previous = QDir::currentPath();
     QDir::setCurrent(folder.path());
     SetApplicationSettingsFolder(folder.path());
@@ -55,7 +58,9 @@ protected:
     SetApplicationSettingsFolder(QString());
     QDir::setCurrent(previous);
     KeepRollbackJournals(false);
+    SetPassphraseRoundsForTest(0);
   }
+  static constexpr int kFewRounds = 1000;
   // Whether the window keeps the notebook with its rollback journal, as it does in a network folder, rather than
   // writing through the engine's log: there another program's writing holds the window's reading off.
   virtual bool RollbackJournal() const { return false; }

@@ -36,7 +36,7 @@ TEST(KeyDerivation, GivesTheKnownKeys) {
        "299b8519af9517178ccd02b6b3b02981562a9533d0075b6f4d0b6d19bc8b42c3"},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(Pbkdf2HmacSha1(c.secret, c.salt, c.rounds, c.size).toHex(), QByteArray(c.hex))
+    EXPECT_EQ(Pbkdf2HmacSha1(c.secret, c.salt, c.rounds, c.size).View().toByteArray().toHex(), QByteArray(c.hex))
         << c.secret.toStdString() << ", " << c.rounds << " rounds";
 }
 

@@ -34,6 +34,8 @@ unsigned ModeOf(const QString& path) {
 class PassphraseTest : public ::testing::Test {
 protected:
   void SetUp() override {
+    // The notebooks here are given their passphrases and opened in this process alone: a few rounds serve.
+    SetPassphraseRoundsForTest(1000);
     ASSERT_TRUE(dir.isValid());
     path = dir.filePath(QStringLiteral("db.mdb"));
     CreateNotebook(path, TNotebookKey(), [](TSqlDatabase& db) {
@@ -44,6 +46,8 @@ protected:
     });
     before = WriteExport(ReadNotebook(path), TExportFormat::Json);
   }
+
+  void TearDown() override { SetPassphraseRoundsForTest(0); }
 
   // What the notebook holds, read with `key`; the failure's kind when it does not open.
   std::variant<QByteArray, TDbFailure> Read(const TNotebookKey& key) const {
@@ -159,6 +163,8 @@ TEST_F(PassphraseTest, TheShellOpensItWithTheReadmesLines) {
   const qsizetype from = text.indexOf(QStringLiteral("```\n"), said) + 4;
   const QString lines = text.mid(from, text.indexOf(QStringLiteral("```"), from) - from);
   ASSERT_TRUE(lines.contains(QStringLiteral("'your passphrase'"))) << lines.toStdString();
+  // The shell derives the key in the rounds the README gives: the program's own.
+  SetPassphraseRoundsForTest(0);
   ChangeNotebookKey(path, TNotebookKey(), TNotebookKey::Passphrase(Q("šljiva")));
   const auto shell = [&](const QString& passphrase) {
     return RunSqlcipherShell(path, QString(lines).replace(QStringLiteral("your passphrase"), passphrase));
