@@ -22,6 +22,15 @@ constexpr const char* kRekeyKind = "rekey";
 
 // ---------------------------------------------------------------- backup
 
+std::function<void(TBackupPause)>& PauseHook() {
+  static std::function<void(TBackupPause)> hook;
+  return hook;
+}
+
+void Paused(TBackupPause where) {
+  if (PauseHook()) PauseHook()(where);
+}
+
 // Copies the whole of `from` into `to`, a thousand pages (a megabyte) at a time. The notebook is read-locked only
 // during a step, a few milliseconds, so a writer of the notebook (the user saving in Notarium) waits no longer than
 // that. A write from elsewhere makes the engine start the copy over, so the copy is always of one moment of the
@@ -47,6 +56,7 @@ bool CopyPages(TSqlDatabase& from, TSqlDatabase& to) {
       const int left = sqlite3_backup_remaining(backup.handle);
       if (remaining >= 0 && left >= remaining && ++restarts > kRestarts) break;
       remaining = left;
+      Paused(TBackupPause::PagesCopied);
     } else if ((rc == SQLITE_BUSY || rc == SQLITE_LOCKED) && ++waits <= kBusyWaits) {
       sqlite3_sleep(kBusySleepMs);
     } else {
@@ -64,8 +74,9 @@ bool CopyPages(TSqlDatabase& from, TSqlDatabase& to) {
   return true;
 }
 
-// Copies what is left of the open file `in` into the open file `out`; false with errno set on a failure.
-bool CopyBytes(int in, int out) {
+// Copies what is left of the open file `in` into the open file `out`, calling `each` after each piece; false with
+// errno set on a failure.
+bool CopyBytes(int in, int out, const std::function<void()>& each = {}) {
   std::vector<char> buffer(1 << 20);
   for (;;) {
     const ssize_t got = ::read(in, buffer.data(), buffer.size());
@@ -78,6 +89,7 @@ bool CopyBytes(int in, int out) {
       if (put < 0) return false;
       done += put;
     }
+    if (each) each();
   }
 }
 
@@ -115,7 +127,7 @@ int SnapshotFile(TSqlDatabase& from) {
     });
     // The first read takes the read lock, which the transaction keeps until it ends.
     from.Exec(QStringLiteral("SELECT count(*) FROM sqlite_master"));
-    if (!CopyBytes(in.Handle(), scratch))
+    if (!CopyBytes(in.Handle(), scratch, [] { Paused(TBackupPause::FileCopying); }))
       throw EDatabaseError(QStringLiteral("%1 cannot be copied: %2").arg(from.Path(), SystemError(errno)));
   }
   if (::lseek(scratch, 0, SEEK_SET) != 0)
@@ -125,6 +137,8 @@ int SnapshotFile(TSqlDatabase& from) {
 }
 
 }  // namespace
+
+void SetBackupPauseHook(std::function<void(TBackupPause)> hook) { PauseHook() = std::move(hook); }
 
 bool SameFile(const QString& a, const QString& b) {
   struct stat sa, sb;

@@ -102,6 +102,14 @@ TNotebookCounts BackupNotebook(const QString& path, const QString& dest, const T
 // deleted or another has taken its path.
 TNotebookCounts BackupNotebook(TSqlDatabase& from, const QString& dest, const TNotebookKey& password);
 
+// Where a backup may pause while the user goes on saving: after each step of
+// its copy page by page, and after each piece of the copy of the whole file
+// it falls back to when writes keep restarting that.
+enum class TBackupPause { PagesCopied, FileCopying };
+// Called at each of those points, for a test to act there as another
+// connection would; an empty hook (the default) does nothing.
+void SetBackupPauseHook(std::function<void(TBackupPause)> hook);
+
 // Whether the two paths name one file (through a link or another path too);
 // false when either does not exist.
 bool SameFile(const QString& a, const QString& b);
