@@ -83,6 +83,10 @@ bool CopyBytes(int in, int out, const std::function<void()>& each = {}) {
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return false;
     if (got == 0) return true;
+    if (const int error = FileStepFault(TFileStep::Write)) {
+      errno = error;
+      return false;
+    }
     for (ssize_t done = 0; done < got;) {
       const ssize_t put = ::write(out, buffer.data() + done, static_cast<size_t>(got - done));
       if (put < 0 && errno == EINTR) continue;
@@ -222,6 +226,7 @@ TNotebookCounts ChangeNotebookKey(const QString& path, const TNotebookKey& curre
   } catch (const EDatabaseError& e) {
     throw unchanged(e.Message(), e.Code(), e.Kind());
   }
+  if (const int error = FileStepFault(TFileStep::Mode)) throw unchanged(SystemError(error));
   if (::chmod(fresh.Name().constData(), mode.st_mode & 07777) != 0 || !SyncToDisk(fresh.Name(), O_RDONLY))
     throw unchanged(SystemError(errno));
   TNotebookCounts counts;

@@ -1,6 +1,10 @@
 #include "FaultyDisk.h"
 
+#include "Notebook.h"
+
 #include <sqlite3.h>
+
+#include <cerrno>
 
 #include <cstdlib>
 
@@ -29,16 +33,15 @@ struct TShimFile {
 
 sqlite3_file* Real(sqlite3_file* file) { return reinterpret_cast<TShimFile*>(file)->real; }
 
-// What the Nth write or sync (counted here) does: SQLITE_OK to go on as usual, or the engine's error.
-int Counted(int error) {
+// Counts a write or sync; whether it fails (a crash ends the process here).
+bool Faulted() {
   TState& s = State();
-  if (s.at == 0) return SQLITE_OK;
+  if (s.at == 0) return false;
   const int n = ++s.count;
-  if (n < s.at) return SQLITE_OK;
+  if (n < s.at) return false;
   if (n == s.at) s.hit = true;
   if (IsCrash(s.fault)) ::_exit(kCrashExitCode);
-  if (n == s.at || s.fault == TFault::FailOnward) return error;
-  return SQLITE_OK;
+  return n == s.at || s.fault == TFault::FailOnward;
 }
 
 int ShimClose(sqlite3_file* f) { return Real(f)->pMethods->xClose(Real(f)); }
@@ -50,12 +53,12 @@ int ShimWrite(sqlite3_file* f, const void* buffer, int amount, sqlite3_int64 off
   // A torn write: the first half reaches the file, then the process ends.
   if (s.fault == TFault::TornCrash && s.at != 0 && s.count + 1 == s.at)
     Real(f)->pMethods->xWrite(Real(f), buffer, amount / 2, offset);
-  if (const int rc = Counted(SQLITE_IOERR_WRITE)) return rc;
+  if (Faulted()) return SQLITE_IOERR_WRITE;
   return Real(f)->pMethods->xWrite(Real(f), buffer, amount, offset);
 }
 int ShimTruncate(sqlite3_file* f, sqlite3_int64 size) { return Real(f)->pMethods->xTruncate(Real(f), size); }
 int ShimSync(sqlite3_file* f, int flags) {
-  if (const int rc = Counted(SQLITE_IOERR_FSYNC)) return rc;
+  if (Faulted()) return SQLITE_IOERR_FSYNC;
   return Real(f)->pMethods->xSync(Real(f), flags);
 }
 int ShimFileSize(sqlite3_file* f, sqlite3_int64* size) { return Real(f)->pMethods->xFileSize(Real(f), size); }
@@ -186,11 +189,13 @@ TFaultyDisk::TFaultyDisk(TFault fault, int at) {
   s.count = 0;
   s.hit = false;
   sqlite3_vfs_register(&shim, 1);
+  SetFileStepHook([](TFileStep) { return Faulted() ? EIO : 0; });
 }
 
 TFaultyDisk::~TFaultyDisk() {
   // A connection still open keeps the faulty disk, without faults.
   State().at = 0;
+  SetFileStepHook({});
   sqlite3_vfs_register(State().real, 1);
   sqlite3_vfs_unregister(&Shim());
 }

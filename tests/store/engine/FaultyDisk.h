@@ -2,7 +2,9 @@
 // sync: a file system of the engine's own ("notarium-faulty-disk") over the
 // default one, which it passes everything to, shared memory (for write-ahead
 // logging) included. Writes and syncs are counted across every file of every
-// connection opened while it is armed.
+// connection opened while it is armed, and so are the steps by which the
+// engine changes files itself (TFileStep: making, writing, syncing and naming
+// a new file), which fail with EIO.
 #pragma once
 
 // What happens at the Nth write or sync.
