@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -98,13 +99,15 @@ struct TOperation {
   std::function<void(const QString& dir)> run;
   // Checks the folder as the operation left it.
   std::function<void(const QString& dir, TOutcome outcome)> check;
+  // Whether only the engine's own steps on files are counted, not the engine's writes and syncs.
+  bool fileStepsOnly = false;
 };
 
 // Runs `op` with its Nth write or sync meeting `fault`, a crash in a child process of its own; returns how it ended
 // and whether the Nth came at all.
 std::pair<TOutcome, bool> RunWithFault(const TOperation& op, const QString& dir, TFault fault, int n) {
   if (!IsCrash(fault)) {
-    const TFaultyDisk disk(fault, n);
+    const TFaultyDisk disk(fault, n, op.fileStepsOnly);
     TOutcome outcome = TOutcome::Done;
     try {
       op.run(dir);
@@ -118,7 +121,7 @@ std::pair<TOutcome, bool> RunWithFault(const TOperation& op, const QString& dir,
   if (child == 0) {
     int code = 0;
     try {
-      const TFaultyDisk disk(fault, n);
+      const TFaultyDisk disk(fault, n, op.fileStepsOnly);
       op.run(dir);
     } catch (...) {
       code = 1;
@@ -137,26 +140,33 @@ std::pair<TOutcome, bool> RunWithFault(const TOperation& op, const QString& dir,
 
 // N = 1, 2, … for each kind of fault, until the operation runs through without meeting it; prints how many writes
 // and syncs it took.
-void RunUntilDone(const TOperation& op) {
+// Returns the N at which the last kind got through.
+int RunUntilDone(const TOperation& op) {
+  int last = 0;
   for (TFault fault : {TFault::FailOnce, TFault::FailOnward, TFault::Crash, TFault::TornCrash}) {
     int n = 1;
     for (;; ++n) {
       SCOPED_TRACE(testing::Message() << op.name << ", " << FaultName(fault) << " number " << n);
       const QTemporaryDir dir;
       op.prepare(dir.path());
-      if (testing::Test::HasFatalFailure()) return;
+      if (testing::Test::HasFatalFailure()) return 0;
       const auto [outcome, hit] = RunWithFault(op, dir.path(), fault, n);
       SCOPED_TRACE(OutcomeName(outcome));
       op.check(dir.path(), outcome);
-      if (testing::Test::HasFailure()) return;
+      if (testing::Test::HasFailure()) return 0;
       if (!hit) {
         EXPECT_EQ(outcome, TOutcome::Done) << "without a fault the operation succeeds";
         break;
       }
-      ASSERT_LT(n, 2000) << "the operation never got through";
+      if (n >= 2000) {
+        ADD_FAILURE() << "the operation never got through";
+        return 0;
+      }
     }
-    std::printf("[          ] %s: done at N = %d with %s\n", op.name, n, FaultName(fault));
+    std::printf("[          ] %s: got through at N = %d with %s\n", op.name, n, FaultName(fault));
+    last = n;
   }
+  return last;
 }
 
 // A notebook of a few pages: two categories, a dozen entries, one of them with a body of several pages.
@@ -178,26 +188,44 @@ struct TTemplate {
   QByteArray bytes;
 };
 
+TTemplate MakeTemplate(const std::function<void(TSqlDatabase&)>& seed) {
+  TTemplate made;
+  made.path = made.dir.filePath(QStringLiteral("db.mdb"));
+  CreateNotebook(made.path, TNotebookKey(), seed);
+  made.look = Look(made.path, TNotebookKey());
+  QFile f(made.path);
+  if (f.open(QIODevice::ReadOnly)) made.bytes = f.readAll();
+  return made;
+}
+
 const TTemplate& Template() {
-  static TTemplate t = [] {
-    TTemplate made;
-    made.path = made.dir.filePath(QStringLiteral("db.mdb"));
-    CreateNotebook(made.path, TNotebookKey(), [](TSqlDatabase& db) { SeedEntries(db); });
-    made.look = Look(made.path, TNotebookKey());
-    QFile f(made.path);
-    if (f.open(QIODevice::ReadOnly)) made.bytes = f.readAll();
-    return made;
-  }();
+  static const TTemplate t = MakeTemplate(SeedEntries);
   return t;
 }
 
-void PlaceTemplate(const QString& dir) {
-  const TTemplate& t = Template();
+// Over a thousand pages: the backup copies it page by page in two steps, and pauses between them.
+const TTemplate& LargeTemplate() {
+  static const TTemplate t = MakeTemplate([](TSqlDatabase& db) {
+    db.Exec(QStringLiteral("INSERT INTO kategorije (Category) VALUES ('Posao')"));
+    db.Exec(
+        QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1300) "
+                       "INSERT INTO notes (Title, Body, Entered, Cat_id, Favorite) "
+                       "SELECT 'seed ' || i, hex(randomblob(500)), '2024-01-01', 1, 0 FROM n"));
+  });
+  return t;
+}
+
+void Place(const TTemplate& t, const QString& dir) {
   ASSERT_TRUE(t.look.Opens()) << t.look.error.toStdString();
-  ASSERT_EQ(t.look.entries.size(), 12u);
+  ASSERT_FALSE(t.look.entries.empty());
   QFile f(QDir(dir).filePath(QStringLiteral("db.mdb")));
   ASSERT_TRUE(f.open(QIODevice::WriteOnly));
   ASSERT_EQ(f.write(t.bytes), t.bytes.size());
+}
+
+void PlaceTemplate(const QString& dir) {
+  Place(Template(), dir);
+  ASSERT_EQ(Template().look.entries.size(), 12u);
 }
 
 // A new notebook, at `path`, that either is not there or opens whole holding `after`; not there (and nothing of the
@@ -333,4 +361,67 @@ TEST(DiskFaults, ChangeOfKey) {
                   EXPECT_EQ(Listing(dir), QStringList{QStringLiteral("db.mdb")});
                   EXPECT_EQ(Look(path, to).entries, Template().look.entries);
                 }});
+}
+
+namespace {
+
+// How many saves ("w 0" up to "w k-1") `look` holds besides the large notebook's entries; -1 when it holds anything
+// else.
+int SavesHeld(const TLook& look) {
+  const std::vector<std::string>& seeded = LargeTemplate().look.entries;
+  if (look.entries.size() < seeded.size()) return -1;
+  const int k = int(look.entries.size() - seeded.size());
+  std::vector<std::string> expected = seeded;
+  for (int i = 0; i < k; ++i) expected.push_back(QStringLiteral("Posao|w %1||2024-01-01|0").arg(i).toStdString());
+  std::sort(expected.begin(), expected.end());
+  return look.entries == expected ? k : -1;
+}
+
+}  // namespace
+
+// A backup whose copy page by page is started over by a save at each of its pauses falls back to copying the whole
+// file through the engine's own file code. Failed or cut off at any step of that, it leaves no copy or a whole one
+// holding the entries of one moment, and the notebook holds every save.
+TEST(DiskFaults, BackupWhileSavesKeepComing) {
+  const int steps =
+      RunUntilDone({"backup while saves keep coming", [](const QString& dir) { Place(LargeTemplate(), dir); },
+                    [](const QString& dir) {
+                      const QString file = QDir(dir).filePath(QStringLiteral("db.mdb"));
+                      TSqlDatabase saver(file, TNotebookKey(), TSqlDatabase::OpenMode::MustExist);
+                      int saves = 0;
+                      SetBackupPauseHook([&](TBackupPause pause) {
+                        if (pause != TBackupPause::PagesCopied) return;
+                        saver.Exec(QStringLiteral("INSERT INTO notes (Title, Body, Entered, Cat_id, Favorite) "
+                                                  "VALUES ('w %1', '', '2024-01-01', 1, 0)")
+                                       .arg(saves++));
+                      });
+                      const auto unhook = qScopeGuard([] { SetBackupPauseHook({}); });
+                      BackupNotebook(file, QDir(dir).filePath(QStringLiteral("copy.mdb")));
+                    },
+                    [](const QString& dir, TOutcome outcome) {
+                      const TLook source = Look(QDir(dir).filePath(QStringLiteral("db.mdb")), TNotebookKey());
+                      ASSERT_TRUE(source.Opens()) << source.error.toStdString();
+                      const int saved = SavesHeld(source);
+                      EXPECT_GE(saved, 0) << "the notebook holds the seeded entries and every save";
+                      const TLook copy = Look(QDir(dir).filePath(QStringLiteral("copy.mdb")), TNotebookKey());
+                      if (copy.exists) {
+                        EXPECT_TRUE(copy.Opens()) << copy.error.toStdString();
+                        const int held = SavesHeld(copy);
+                        EXPECT_GE(held, 0) << "the copy holds the entries of one moment";
+                        EXPECT_LE(held, saved);
+                      }
+                      const QString left = TNewFile::Prefix(QDir(dir).filePath(QStringLiteral("copy.mdb")), "new");
+                      if (outcome == TOutcome::Done) {
+                        EXPECT_TRUE(copy.exists) << "the backup said it made it";
+                      }
+                      if (outcome == TOutcome::Failed) {
+                        EXPECT_EQ(Listing(dir), QStringList{QStringLiteral("db.mdb")})
+                            << "a failed backup leaves nothing";
+                      }
+                      EXPECT_TRUE(OnlyFiles(dir, {QStringLiteral("db.mdb"), QStringLiteral("copy.mdb")}, {left}))
+                          << Listing(dir).join(QLatin1Char(' ')).toStdString();
+                    },
+                    true});
+  // Made, synced, named and its folder synced: a backup that never fell back has no more steps than that.
+  EXPECT_GT(steps, 5) << "the backup copied the whole file";
 }

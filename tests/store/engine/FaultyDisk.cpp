@@ -18,6 +18,7 @@ struct TState {
   int at = 0;
   int count = 0;
   bool hit = false;
+  bool fileStepsOnly = false;
 };
 
 TState& State() {
@@ -51,14 +52,14 @@ int ShimRead(sqlite3_file* f, void* buffer, int amount, sqlite3_int64 offset) {
 int ShimWrite(sqlite3_file* f, const void* buffer, int amount, sqlite3_int64 offset) {
   TState& s = State();
   // A torn write: the first half reaches the file, then the process ends.
-  if (s.fault == TFault::TornCrash && s.at != 0 && s.count + 1 == s.at)
+  if (s.fault == TFault::TornCrash && s.at != 0 && !s.fileStepsOnly && s.count + 1 == s.at)
     Real(f)->pMethods->xWrite(Real(f), buffer, amount / 2, offset);
-  if (Faulted()) return SQLITE_IOERR_WRITE;
+  if (!State().fileStepsOnly && Faulted()) return SQLITE_IOERR_WRITE;
   return Real(f)->pMethods->xWrite(Real(f), buffer, amount, offset);
 }
 int ShimTruncate(sqlite3_file* f, sqlite3_int64 size) { return Real(f)->pMethods->xTruncate(Real(f), size); }
 int ShimSync(sqlite3_file* f, int flags) {
-  if (Faulted()) return SQLITE_IOERR_FSYNC;
+  if (!State().fileStepsOnly && Faulted()) return SQLITE_IOERR_FSYNC;
   return Real(f)->pMethods->xSync(Real(f), flags);
 }
 int ShimFileSize(sqlite3_file* f, sqlite3_int64* size) { return Real(f)->pMethods->xFileSize(Real(f), size); }
@@ -181,13 +182,14 @@ sqlite3_vfs& Shim() {
 
 }  // namespace
 
-TFaultyDisk::TFaultyDisk(TFault fault, int at) {
+TFaultyDisk::TFaultyDisk(TFault fault, int at, bool fileStepsOnly) {
   sqlite3_vfs& shim = Shim();
   TState& s = State();
   s.fault = fault;
   s.at = at;
   s.count = 0;
   s.hit = false;
+  s.fileStepsOnly = fileStepsOnly;
   sqlite3_vfs_register(&shim, 1);
   SetFileStepHook([](TFileStep) { return Faulted() ? EIO : 0; });
 }

@@ -26,7 +26,8 @@ constexpr int kCrashExitCode = 77;
 // Disarmed, connections opened after go to the plain disk again.
 class TFaultyDisk {
 public:
-  TFaultyDisk(TFault fault, int at);
+  // With `fileStepsOnly`, only the engine's own steps on files are counted (and failed).
+  TFaultyDisk(TFault fault, int at, bool fileStepsOnly = false);
   ~TFaultyDisk();
   TFaultyDisk(const TFaultyDisk&) = delete;
   TFaultyDisk& operator=(const TFaultyDisk&) = delete;
