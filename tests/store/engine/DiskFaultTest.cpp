@@ -39,6 +39,13 @@ struct TLook {
   bool Opens() const { return exists && error.isEmpty(); }
 };
 
+// The program's password, kept once: a key keeps what it derived for the last file's salt, and every run starts from
+// the same file.
+const TNotebookKey& ProgramKey() {
+  static const TNotebookKey key;
+  return key;
+}
+
 TLook Look(const QString& path, const TNotebookKey& key) {
   TLook look;
   look.exists = QFileInfo::exists(path);
@@ -191,8 +198,8 @@ struct TTemplate {
 TTemplate MakeTemplate(const std::function<void(TSqlDatabase&)>& seed) {
   TTemplate made;
   made.path = made.dir.filePath(QStringLiteral("db.mdb"));
-  CreateNotebook(made.path, TNotebookKey(), seed);
-  made.look = Look(made.path, TNotebookKey());
+  CreateNotebook(made.path, ProgramKey(), seed);
+  made.look = Look(made.path, ProgramKey());
   QFile f(made.path);
   if (f.open(QIODevice::ReadOnly)) made.bytes = f.readAll();
   return made;
@@ -231,7 +238,7 @@ void PlaceTemplate(const QString& dir) {
 // A new notebook, at `path`, that either is not there or opens whole holding `after`; not there (and nothing of the
 // operation's beside it) when the operation failed, there when it said it succeeded.
 void ExpectNewNotebook(const QString& dir, const QString& name, TOutcome outcome, const std::vector<std::string>& after,
-                       const QStringList& others, const TNotebookKey& key = TNotebookKey()) {
+                       const QStringList& others, const TNotebookKey& key = ProgramKey()) {
   const TLook look = Look(QDir(dir).filePath(name), key);
   if (look.exists) {
     EXPECT_TRUE(look.Opens()) << look.error.toStdString();
@@ -256,7 +263,7 @@ TEST(DiskFaults, Create) {
                 [](const QString& dir) { CreateNotebook(QDir(dir).filePath(QStringLiteral("db.mdb"))); },
                 [](const QString& dir, TOutcome outcome) {
                   ExpectNewNotebook(dir, QStringLiteral("db.mdb"), outcome, {}, {});
-                  const TLook look = Look(QDir(dir).filePath(QStringLiteral("db.mdb")), TNotebookKey());
+                  const TLook look = Look(QDir(dir).filePath(QStringLiteral("db.mdb")), ProgramKey());
                   if (look.Opens()) {
                     EXPECT_EQ(look.categories, 0);
                   }
@@ -269,7 +276,7 @@ TEST(DiskFaults, Import) {
                 [&json](const QString& dir) { ImportJsonExport(json, QDir(dir).filePath(QStringLiteral("db.mdb"))); },
                 [](const QString& dir, TOutcome outcome) {
                   ExpectNewNotebook(dir, QStringLiteral("db.mdb"), outcome, Template().look.entries, {});
-                  const TLook look = Look(QDir(dir).filePath(QStringLiteral("db.mdb")), TNotebookKey());
+                  const TLook look = Look(QDir(dir).filePath(QStringLiteral("db.mdb")), ProgramKey());
                   if (look.Opens()) {
                     EXPECT_EQ(look.categories, 2);
                   }
@@ -285,7 +292,7 @@ TEST(DiskFaults, Backup) {
                 [](const QString& dir, TOutcome outcome) {
                   ExpectNewNotebook(dir, QStringLiteral("copy.mdb"), outcome, Template().look.entries,
                                     {QStringLiteral("db.mdb")});
-                  const TLook source = Look(QDir(dir).filePath(QStringLiteral("db.mdb")), TNotebookKey());
+                  const TLook source = Look(QDir(dir).filePath(QStringLiteral("db.mdb")), ProgramKey());
                   EXPECT_TRUE(source.Opens()) << source.error.toStdString();
                   EXPECT_EQ(source.entries, Template().look.entries) << "a backup only reads the notebook";
                 }});
@@ -308,7 +315,7 @@ TEST(DiskFaults, Save) {
   }
   RunUntilDone({"save", PlaceTemplate,
                 [&body](const QString& dir) {
-                  TSqlDatabase db(QDir(dir).filePath(QStringLiteral("db.mdb")), TNotebookKey(),
+                  TSqlDatabase db(QDir(dir).filePath(QStringLiteral("db.mdb")), ProgramKey(),
                                   TSqlDatabase::OpenMode::MustExist);
                   TSqlTransaction t(db);
                   TSqlStatement st = db.Prepare(QStringLiteral("UPDATE notes SET Body = ? WHERE NoteID = 3"));
@@ -317,7 +324,7 @@ TEST(DiskFaults, Save) {
                   t.Commit();
                 },
                 [&after](const QString& dir, TOutcome outcome) {
-                  const TLook look = Look(QDir(dir).filePath(QStringLiteral("db.mdb")), TNotebookKey());
+                  const TLook look = Look(QDir(dir).filePath(QStringLiteral("db.mdb")), ProgramKey());
                   ASSERT_TRUE(look.Opens()) << look.error.toStdString();
                   const bool before = look.entries == Template().look.entries;
                   EXPECT_TRUE(before || look.entries == after) << "the entries of before or of after the save";
@@ -337,11 +344,11 @@ TEST(DiskFaults, ChangeOfKey) {
   const TNotebookKey next(QStringLiteral("beta"));
   RunUntilDone({"change of key", PlaceTemplate,
                 [&next](const QString& dir) {
-                  ChangeNotebookKey(QDir(dir).filePath(QStringLiteral("db.mdb")), TNotebookKey(), next);
+                  ChangeNotebookKey(QDir(dir).filePath(QStringLiteral("db.mdb")), ProgramKey(), next);
                 },
                 [&next](const QString& dir, TOutcome outcome) {
                   const QString path = QDir(dir).filePath(QStringLiteral("db.mdb"));
-                  const TLook old = Look(path, TNotebookKey());
+                  const TLook old = Look(path, ProgramKey());
                   const TLook now = Look(path, next);
                   ASSERT_NE(old.Opens(), now.Opens()) << "exactly one of the keys opens it: " << old.error.toStdString()
                                                       << " / " << now.error.toStdString();
@@ -355,8 +362,8 @@ TEST(DiskFaults, ChangeOfKey) {
                   }
                   if (outcome != TOutcome::Crashed) return;
                   // The next change, from whichever key opens it to the other, clears what the one cut off left.
-                  const TNotebookKey from = old.Opens() ? TNotebookKey() : next;
-                  const TNotebookKey to = old.Opens() ? next : TNotebookKey();
+                  const TNotebookKey from = old.Opens() ? ProgramKey() : next;
+                  const TNotebookKey to = old.Opens() ? next : ProgramKey();
                   EXPECT_NO_THROW(ChangeNotebookKey(path, from, to));
                   EXPECT_EQ(Listing(dir), QStringList{QStringLiteral("db.mdb")});
                   EXPECT_EQ(Look(path, to).entries, Template().look.entries);
@@ -387,7 +394,7 @@ TEST(DiskFaults, BackupWhileSavesKeepComing) {
       RunUntilDone({"backup while saves keep coming", [](const QString& dir) { Place(LargeTemplate(), dir); },
                     [](const QString& dir) {
                       const QString file = QDir(dir).filePath(QStringLiteral("db.mdb"));
-                      TSqlDatabase saver(file, TNotebookKey(), TSqlDatabase::OpenMode::MustExist);
+                      TSqlDatabase saver(file, ProgramKey(), TSqlDatabase::OpenMode::MustExist);
                       int saves = 0;
                       SetBackupPauseHook([&](TBackupPause pause) {
                         if (pause != TBackupPause::PagesCopied) return;
@@ -399,11 +406,11 @@ TEST(DiskFaults, BackupWhileSavesKeepComing) {
                       BackupNotebook(file, QDir(dir).filePath(QStringLiteral("copy.mdb")));
                     },
                     [](const QString& dir, TOutcome outcome) {
-                      const TLook source = Look(QDir(dir).filePath(QStringLiteral("db.mdb")), TNotebookKey());
+                      const TLook source = Look(QDir(dir).filePath(QStringLiteral("db.mdb")), ProgramKey());
                       ASSERT_TRUE(source.Opens()) << source.error.toStdString();
                       const int saved = SavesHeld(source);
                       EXPECT_GE(saved, 0) << "the notebook holds the seeded entries and every save";
-                      const TLook copy = Look(QDir(dir).filePath(QStringLiteral("copy.mdb")), TNotebookKey());
+                      const TLook copy = Look(QDir(dir).filePath(QStringLiteral("copy.mdb")), ProgramKey());
                       if (copy.exists) {
                         EXPECT_TRUE(copy.Opens()) << copy.error.toStdString();
                         const int held = SavesHeld(copy);
