@@ -145,9 +145,8 @@ std::pair<TOutcome, bool> RunWithFault(const TOperation& op, const QString& dir,
   return {code == 0 ? TOutcome::Done : TOutcome::Failed, false};
 }
 
-// N = 1, 2, … for each kind of fault, until the operation runs through without meeting it; prints how many writes
-// and syncs it took.
-// Returns the N at which the last kind got through.
+// N = 1, 2, … for each kind of fault, until the operation runs through without meeting it; prints at which N it
+// got through for each kind, and returns that N for the last kind.
 int RunUntilDone(const TOperation& op) {
   int last = 0;
   for (TFault fault : {TFault::FailOnce, TFault::FailOnward, TFault::Crash, TFault::TornCrash}) {
