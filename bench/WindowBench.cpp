@@ -15,6 +15,7 @@
 
 #include "DialogClasses.h"
 #include "Dispatch.h"
+#include "Exchange.h"
 #include "Kategorije.h"
 #include "Notebook.h"
 #include "NoviUnos.h"
@@ -33,14 +34,18 @@
 #include <QProcess>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <QWidget>
 
 #include <unistd.h>
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <ctime>
 #include <functional>
 #include <optional>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -310,6 +315,7 @@ private:
   void MeasureMemory(const QString& notebook, const QString& folder);
   void Generate(const QString& path, const TBenchNotebook& spec);
   void MeasureWindows();
+  void MeasureSavesBesideABackup();
   void Print(const QString& markdown) const;
 
   QString FNotebook;
@@ -718,6 +724,54 @@ void TBench::MeasureWindows() {
   if (!host.Errors().empty()) throw Exception(QStringLiteral("the windows showed an error: ") + host.Errors().front());
 }
 
+// The longest a save waits while a backup of the notebook is made beside it, the user saving every 50 ms, as
+// Notarium does while `notarium-db backup` runs. The tests only check that a save can go through while a backup is
+// paused; how long it waits is a matter of this disk and this notebook's size.
+void TBench::MeasureSavesBesideABackup() {
+  const QString action = QStringLiteral("longest wait of a save, one every 50 ms, beside a backup");
+  if (!FOnly.isEmpty() && !action.contains(FOnly)) return;
+  const QString copy = FFolder.filePath(QStringLiteral("backup.mdb"));
+  QFile::remove(copy);
+  TSqlDatabase saver(FWork, kNotebookPassword, TSqlDatabase::OpenMode::MustExist);
+  saver.UseWriteAheadLog();  // as the main window writes
+  std::atomic<bool> done{false};
+  std::exception_ptr failure;
+  std::thread backup([&] {
+    try {
+      BackupNotebook(FWork, copy);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    done = true;
+  });
+  double longest = 0;
+  int saves = 0;
+  QElapsedTimer whole;
+  whole.start();
+  while (!done) {
+    QElapsedTimer t;
+    t.start();
+    try {
+      saver.Exec(
+          QStringLiteral("UPDATE notes SET Favorite = 1 - Favorite WHERE NoteID = (SELECT min(NoteID) FROM notes)"));
+    } catch (const EDatabaseError&) {
+      // A save that waited out the engine's timeout: its wait counts all the same.
+    }
+    longest = std::max(longest, static_cast<double>(t.nsecsElapsed()) / 1e6);
+    ++saves;
+    QThread::msleep(50);
+  }
+  backup.join();
+  if (failure) std::rethrow_exception(failure);
+  // A save is not to wait as long as 200 ms, whatever the notebook's size (notarium-backup-bench times it on a
+  // notebook of 1.5 GB).
+  FFigures.push_back({action, longest, std::nullopt, std::nullopt, 200,
+                      QStringLiteral("%1 saves while the backup took %2 s")
+                          .arg(saves)
+                          .arg(static_cast<double>(whole.elapsed()) / 1000, 0, 'f', 1)});
+  QFile::remove(copy);
+}
+
 void TBench::Print(const QString& markdown) const {
   QString md;
   md += QStringLiteral(
@@ -781,6 +835,7 @@ int TBench::Run(const QString& markdown) {
   SetApplicationSettingsFolder(FFolder.path());
   if (FOnly.isEmpty()) MeasureStart();
   MeasureWindows();
+  MeasureSavesBesideABackup();
   Print(markdown);
   return 0;
 }

@@ -313,6 +313,7 @@ int TrsStorage::EnsureSection(int parentId, const QString& name) {
   section.Name = name;
   section.Id = FNextSectionId++;
   section.ParentId = parentId;
+  FShifted += SectionCount() - index;
   FSections.insert(FSections.begin() + index, section);
   return section.Id;
 }
@@ -405,6 +406,7 @@ TrsKeyItem* TrsStorage::FindSectionKey(int sectionId, const QString& name, bool 
     TrsKeyItem key;
     key.Name = name;
     key.SectionId = sectionId;
+    FShifted += KeyCount() - index;
     FKeys.insert(FKeys.begin() + index, key);
     UpdateCurrentRange();
   }

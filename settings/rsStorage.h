@@ -272,6 +272,10 @@ public:
   TrsKeyItem& Keys(int index);
   int SectionCapacity() const { return static_cast<int>(FSections.capacity()); }
   int KeyCapacity() const { return static_cast<int>(FKeys.capacity()); }
+  // How many entries were moved up to make room for one put at its sorted
+  // place, in all: what makes filling the tree entry by entry cost time
+  // growing with the square of its size (for the tests).
+  qint64 EntriesShifted() const { return FShifted; }
   // Room for at least this many entries in all, so that a load does not grow
   // the arrays step by step.
   void ReserveSections(int count);
@@ -318,6 +322,7 @@ private:
   std::vector<TrsKeyItem> FKeys;
   int FNextSectionId = 1;
   int FCurrentSection = 0;
+  qint64 FShifted = 0;
   // Keys of the current section: [FRangeStart, FRangeEnd).
   int FRangeStart = 0;
   int FRangeEnd = 0;

@@ -1,6 +1,5 @@
 // A backup: a consistent copy of the notebook's file, made while the program
 // may go on saving into it.
-#include "CipherFormat.h"
 #include "Exchange.h"
 #include "NotebookFiles.h"
 #include "Passphrase.h"
@@ -25,9 +24,13 @@ constexpr const char* kRekeyKind = "rekey";
 
 // ---------------------------------------------------------------- backup
 
-TBackupProgress& Progress() {
-  static TBackupProgress progress;
-  return progress;
+std::function<void(TBackupPause)>& PauseHook() {
+  static std::function<void(TBackupPause)> hook;
+  return hook;
+}
+
+void Paused(TBackupPause where) {
+  if (PauseHook()) PauseHook()(where);
 }
 
 // Whether the notebook of `db` is written through the engine's write-ahead log now (by whichever program has it
@@ -78,7 +81,7 @@ bool CopyPages(TSqlDatabase& from, TSqlDatabase& to) {
       const int left = sqlite3_backup_remaining(backup.handle);
       if (remaining >= 0 && left >= remaining && ++restarts > kRestarts) break;
       remaining = left;
-      if (Progress()) Progress()(sqlite3_backup_pagecount(backup.handle) - left);
+      Paused(TBackupPause::PagesCopied);
     } else if ((rc == SQLITE_BUSY || rc == SQLITE_LOCKED) && ++waits <= kBusyWaits) {
       sqlite3_sleep(kBusySleepMs);
     } else {
@@ -98,24 +101,26 @@ bool CopyPages(TSqlDatabase& from, TSqlDatabase& to) {
   return true;
 }
 
-// Copies what is left of the open file `in` into the open file `out`, telling `copied` the bytes copied so far after
-// each megabyte; false with errno set on a failure.
-bool CopyBytes(int in, int out, const std::function<void(qint64)>& copied = {}) {
-  qint64 total = 0;
+// Copies what is left of the open file `in` into the open file `out`, calling `each` after each piece; false with
+// errno set on a failure.
+bool CopyBytes(int in, int out, const std::function<void()>& each = {}) {
   std::vector<char> buffer(1 << 20);
   for (;;) {
     const ssize_t got = ::read(in, buffer.data(), buffer.size());
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return false;
     if (got == 0) return true;
+    if (const int error = FileStepFault(TFileStep::Write)) {
+      errno = error;
+      return false;
+    }
     for (ssize_t done = 0; done < got;) {
       const ssize_t put = ::write(out, buffer.data() + done, static_cast<size_t>(got - done));
       if (put < 0 && errno == EINTR) continue;
       if (put < 0) return false;
       done += put;
     }
-    total += got;
-    if (copied) copied(total);
+    if (each) each();
   }
 }
 
@@ -153,9 +158,7 @@ int SnapshotFile(TSqlDatabase& from) {
     });
     // The first read takes the read lock, which the transaction keeps until it ends.
     from.Exec(QStringLiteral("SELECT count(*) FROM sqlite_master"));
-    if (!CopyBytes(in.Handle(), scratch, [](qint64 bytes) {
-          if (Progress()) Progress()(int(bytes / NotebookCipher::kPageSize));
-        }))
+    if (!CopyBytes(in.Handle(), scratch, [] { Paused(TBackupPause::FileCopying); }))
       throw EDatabaseError(QStringLiteral("%1 cannot be copied: %2").arg(from.Path(), SystemError(errno)));
   }
   if (::lseek(scratch, 0, SEEK_SET) != 0)
@@ -181,7 +184,7 @@ QString NotebookFileOf(const QString& path, const Refusal& refuse) {
 
 }  // namespace
 
-void SetBackupProgress(TBackupProgress progress) { Progress() = std::move(progress); }
+void SetBackupPauseHook(std::function<void(TBackupPause)> hook) { PauseHook() = std::move(hook); }
 
 bool SameFile(const QString& a, const QString& b) {
   struct stat sa, sb;
@@ -277,6 +280,7 @@ TNotebookCounts ChangeNotebookKey(const QString& path, const TNotebookKey& curre
   } catch (const EDatabaseError& e) {
     throw unchanged(e.Message(), e.Code(), e.Kind());
   }
+  if (const int error = FileStepFault(TFileStep::Mode)) throw unchanged(SystemError(error));
   if (::chmod(fresh.Name().constData(), mode.st_mode & 07777) != 0 || !SyncToDisk(fresh.Name(), O_RDONLY))
     throw unchanged(SystemError(errno));
   TNotebookCounts counts;

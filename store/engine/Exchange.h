@@ -101,10 +101,14 @@ TNotebookCounts BackupNotebook(const QString& path, const QString& dest, const T
 // it copies the file the connection has open, also once that file has been
 // deleted or another has taken its path.
 TNotebookCounts BackupNotebook(TSqlDatabase& from, const QString& dest, const TNotebookKey& password);
-// Told after each step of a backup's (or a change of key's) copy, with the
-// pages copied so far; none by default. The tests stop a copy halfway here.
-using TBackupProgress = std::function<void(int pagesCopied)>;
-void SetBackupProgress(TBackupProgress progress);
+
+// Where a backup may pause while the user goes on saving: after each step of
+// its copy page by page, and after each piece of the copy of the whole file
+// it falls back to when writes keep restarting that.
+enum class TBackupPause { PagesCopied, FileCopying };
+// Called at each of those points, for a test to act there as another
+// connection would; an empty hook (the default) does nothing.
+void SetBackupPauseHook(std::function<void(TBackupPause)> hook);
 
 // Whether the two paths name one file (through a link or another path too);
 // false when either does not exist.

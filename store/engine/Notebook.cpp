@@ -69,6 +69,11 @@ std::function<void(TCreateStep)>& CreateHook() {
   return hook;
 }
 
+std::function<int(TFileStep)>& FileStepHook() {
+  static std::function<int(TFileStep)> hook;
+  return hook;
+}
+
 void Reached(TCreateStep step) {
   if (CreateHook()) CreateHook()(step);
 }
@@ -95,6 +100,10 @@ QString TNewFile::Prefix(const QString& beside, const char* kind) {
 
 TNewFile::TNewFile(const QString& beside, const char* kind) {
   const QString stem = QFileInfo(beside).absolutePath() + QLatin1Char('/') + Prefix(beside, kind);
+  if (const int error = FileStepFault(TFileStep::Make)) {
+    FError = error;
+    return;
+  }
   for (int attempt = 0; attempt < 100; ++attempt) {
     FName = QFile::encodeName(
         stem + QStringLiteral("%1").arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0')));
@@ -116,6 +125,7 @@ TNewFile::~TNewFile() {
 }
 
 int TNewFile::LinkTo(const QByteArray& target) {
+  if (const int error = FileStepFault(TFileStep::Name)) return error;
   if (LinksAllowed()) {
     if (::link(FName.constData(), target.constData()) == 0) {
       // The hidden name goes at once: a run killed now leaves only the notebook.
@@ -134,6 +144,7 @@ int TNewFile::LinkTo(const QByteArray& target) {
 }
 
 int TNewFile::Replace(const QByteArray& target) {
+  if (const int error = FileStepFault(TFileStep::Name)) return error;
   if (::rename(FName.constData(), target.constData()) != 0) return errno;
   FMoved = true;
   return 0;
@@ -313,6 +324,10 @@ void UpgradeNotebook(TSqlDatabase& db) {
 }
 
 bool SyncToDisk(const QByteArray& path, int flags) {
+  if (const int error = FileStepFault(TFileStep::Sync)) {
+    errno = error;
+    return false;
+  }
   const int fd = ::open(path.constData(), flags | O_CLOEXEC);
   if (fd < 0) return false;
   const int rc = ::fsync(fd);
@@ -323,6 +338,10 @@ bool SyncToDisk(const QByteArray& path, int flags) {
 }
 
 void SetCreateNotebookHook(std::function<void(TCreateStep)> hook) { CreateHook() = std::move(hook); }
+
+void SetFileStepHook(std::function<int(TFileStep)> hook) { FileStepHook() = std::move(hook); }
+
+int FileStepFault(TFileStep step) { return FileStepHook() ? FileStepHook()(step) : 0; }
 
 void SetFileLinksForTest(bool allowed) { LinksAllowedFlag() = allowed; }
 

@@ -101,6 +101,16 @@ void PlaceNewFile(const QString& path, const QString& what, const std::function<
 // end the run; an empty hook (the default) does nothing.
 enum class TCreateStep { Checked, Opened, Built };
 void SetCreateNotebookHook(std::function<void(TCreateStep)> hook);
+// The steps by which the engine changes files beside the engine's own
+// writing: a new file made, a copy's piece written, a file synced to the disk,
+// a new file given its path (a second name or a rename), its mode set. A test
+// hooks in to fail one as the system would (the hook returns the errno; 0
+// lets it go on) or to end the process there; no hook (the default) lets
+// every step go on.
+enum class TFileStep { Make, Write, Sync, Name, Mode };
+void SetFileStepHook(std::function<int(TFileStep)> hook);
+// 0, or the errno the test's hook gives the step (for the engine's file code).
+int FileStepFault(TFileStep step);
 // Off, new files are put in place as on a file system without hard links
 // (a FAT stick, many network shares): for tests on any file system.
 void SetFileLinksForTest(bool allowed);

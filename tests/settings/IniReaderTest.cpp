@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <QStringList>
 
 namespace {
@@ -234,19 +233,19 @@ TEST_F(IniReaderTest, AddsToATreeThatHoldsKeysAlready) {
   EXPECT_EQ(storage.ReadString(QStringLiteral("\\s\\NEW")), QStringLiteral("4"));
 }
 
-TEST_F(IniReaderTest, LargeFileInAnyOrderReadsQuickly) {
-  // Lines in reverse order, so that each would go to the front of the arrays.
+// A file whose lines come in reverse order is read without putting each line at its sorted place, which would move
+// the entries after it up each time (time growing with the square of the file's size); the tree comes out sorted
+// all the same.
+TEST_F(IniReaderTest, LargeFileInAnyOrderReadsInOneSort) {
   QByteArray text;
   for (int s = 2000; s > 0; --s) {
     text += "[section" + QByteArray::number(s) + "]\r\n";
     for (int k = 50; k > 0; --k) text += "key" + QByteArray::number(k) + "=" + QByteArray::number(k) + "\r\n";
   }
   TrsStorage storage;
-  QElapsedTimer timer;
-  timer.start();
   ini.ParseStream(storage, text);
   const QByteArray written = ini.FormatStream(storage);
-  EXPECT_LT(timer.elapsed(), 20000);
+  EXPECT_EQ(storage.EntriesShifted(), 0);
   EXPECT_EQ(storage.KeyCount(), 100000);
   EXPECT_EQ(storage.SectionCount(), 2000);
   EXPECT_TRUE(written.startsWith("[section1]\r\nkey1=1\r\nkey10=10\r\n"));

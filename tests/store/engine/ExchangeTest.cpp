@@ -555,7 +555,7 @@ TEST_F(ExchangeTest, ABackupHoldsNoSaveOff) {
   user->SetBusyTimeout(0);
   int saves = 0;
   QStringList failures;
-  SetBackupProgress([&](int) {
+  SetBackupPauseHook([&](TBackupPause) {
     try {
       user->Exec(QStringLiteral("INSERT INTO notes (Cat_id, Title, Body, Entered, Favorite) "
                                 "VALUES (2, 'tokom kopije %1', 'x', '2024-06-01', 0)")
@@ -565,9 +565,9 @@ TEST_F(ExchangeTest, ABackupHoldsNoSaveOff) {
       failures << e.Message();
     }
   });
-  const auto noProgress = qScopeGuard([] { SetBackupProgress({}); });
+  const auto unhook = qScopeGuard([] { SetBackupPauseHook({}); });
   EXPECT_EQ(BackupNotebook(File(), Path("copy.mdb")).entries, 2007);
-  SetBackupProgress({});
+  SetBackupPauseHook({});
   EXPECT_TRUE(failures.isEmpty()) << failures.join(QLatin1Char('\n')).toStdString();
   EXPECT_GE(saves, 5) << "the copy took several steps";
   EXPECT_EQ(WriteExport(ReadNotebook(Path("copy.mdb")), TExportFormat::Json), atStart);

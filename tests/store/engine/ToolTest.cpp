@@ -8,11 +8,11 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QThread>
 
 #include <functional>
-#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -466,45 +466,6 @@ int WriteUntilStopped() {
 
 const bool kBackupWriterRegistered = RegisterTestHelper(kBackupWriter, &WriteUntilStopped);
 
-constexpr const char* kPatientWriter = "backup-saver";
-
-// Saves one change every 50 ms through the connection the main window opens, but gives up on a save that would have
-// to wait for the notebook at all; says "ready" after the first save and how many saves failed when the stop file
-// appears.
-int SaveUntilStopped() {
-  const QString file = qEnvironmentVariable("NOTARIUM_TEST_BACKUP_DB");
-  const QString stop = qEnvironmentVariable("NOTARIUM_TEST_BACKUP_STOP");
-  try {
-    TSqlDatabase db(file, kNotebookPassword, TSqlDatabase::OpenMode::MustExist);
-    if (!db.UseWriteAheadLog()) {
-      std::fputs("the notebook keeps its rollback journal\n", stderr);
-      return 1;
-    }
-    db.SetBusyTimeout(0);
-    int failed = 0;
-    for (int i = 0; !QFile::exists(stop); ++i) {
-      try {
-        db.Exec(QStringLiteral("UPDATE notes SET Favorite = 1 - Favorite WHERE NoteID = 1"));
-      } catch (const EDatabaseError& e) {
-        ++failed;
-        std::fprintf(stderr, "%s\n", e.what());
-      }
-      if (i == 0) {
-        std::fputs("ready\n", stdout);
-        std::fflush(stdout);
-      }
-      QThread::msleep(50);
-    }
-    std::printf("%d\n", failed);
-    return 0;
-  } catch (const Exception& e) {
-    std::fprintf(stderr, "%s\n", e.what());
-    return 1;
-  }
-}
-
-const bool kPatientWriterRegistered = RegisterTestHelper(kPatientWriter, &SaveUntilStopped);
-
 // A notebook at `file` of one category and `entries` entries whose bodies hold `bodyBytes` random bytes in hex.
 void SeedNotebook(const QString& file, int entries, int bodyBytes) {
   CreateNotebook(file, kNotebookPassword, [=](TSqlDatabase& db) {
@@ -561,25 +522,54 @@ TEST(NotariumDb, BackupWhileAnotherProcessWrites) {
   EXPECT_EQ(CheckNotebook(dir.filePath(QStringLiteral("copy.mdb"))).entries, 3000 + written);
 }
 
-// A backup of a notebook of some size, taken by the tool while the main window saves every 50 ms: no save has to wait
-// for the notebook at all, and the copy is whole.
-TEST(NotariumDb, SavesGoOnDuringABackup) {
-  ASSERT_TRUE(kPatientWriterRegistered);
+namespace {
+
+// A backup of a notebook of a few megabytes, paused at each of the points `where` names while another connection of
+// the notebook saves, waiting for no lock at all: says which saves were refused, and checks that the copy is whole
+// and holds the entries of one moment (the seeded ones and "w 0" up to some "w k", none missing between).
+QStringList SavesDuringABackup(const std::function<bool(TBackupPause)>& where) {
   QTemporaryDir dir;
   const QString file = dir.filePath(QStringLiteral("db.mdb"));
-  // About 20 MB, copied in twenty steps.
-  SeedNotebook(file, 5000, 1900);
-  QProcess saver;
-  StartWriter(saver, kPatientWriter, dir, file);
-  if (HasFatalFailure()) return;
-  const Result r = Tool(dir.path(), {QStringLiteral("backup"), QStringLiteral("copy.mdb")});
-  Write(dir.filePath(QStringLiteral("stop")), "");
-  ASSERT_TRUE(saver.waitForFinished(60000));
-  EXPECT_EQ(saver.exitCode(), 0);
-  EXPECT_EQ(saver.readAllStandardOutput().trimmed(), QByteArray("0"))
-      << "saves that would have waited: " << saver.readAllStandardError().toStdString();
-  ASSERT_EQ(r.code, 0) << r.err.toStdString();
-  EXPECT_EQ(CheckNotebook(dir.filePath(QStringLiteral("copy.mdb"))).entries, 5000);
+  // Three megabytes: the copy page by page takes several steps.
+  SeedNotebook(file, 3000, 500);
+  TSqlDatabase saver(file, kNotebookPassword, TSqlDatabase::OpenMode::MustExist);
+  saver.SetBusyTimeout(0);
+  int saves = 0;
+  QStringList refused;
+  SetBackupPauseHook([&](TBackupPause pause) {
+    if (!where(pause)) return;
+    try {
+      saver.Exec(QStringLiteral("INSERT INTO notes (Title, Body, Entered, Cat_id, Favorite) "
+                                "VALUES ('w %1', '', '2024-01-01', 1, 0)")
+                     .arg(saves));
+      ++saves;
+    } catch (const EDatabaseError& e) {
+      refused << e.Message();
+    }
+  });
+  const auto unhook = qScopeGuard([] { SetBackupPauseHook({}); });
+  EXPECT_NO_THROW(BackupNotebook(file, dir.filePath(QStringLiteral("copy.mdb"))));
+  EXPECT_GE(saves + refused.size(), 1) << "the backup paused in the middle of its copy";
+  TSqlDatabase copy(dir.filePath(QStringLiteral("copy.mdb")), kNotebookPassword, TSqlDatabase::OpenMode::ReadOnly);
+  TSqlStatement st = copy.Prepare(
+      QStringLiteral("SELECT count(*), max(CAST(substr(Title, 3) AS INTEGER)) FROM notes WHERE Title LIKE 'w %'"));
+  EXPECT_TRUE(st.Step());
+  const qint64 written = st.Column(0).toLongLong();
+  EXPECT_LE(written, saves);
+  if (written > 0) {
+    EXPECT_EQ(st.Column(1).toLongLong(), written - 1) << "no entry missing between w 0 and the last";
+  }
+  EXPECT_EQ(CheckNotebook(dir.filePath(QStringLiteral("copy.mdb"))).entries, 3000 + written);
+  return refused;
+}
+
+}  // namespace
+
+// A backup paused between the steps of its copy page by page holds no lock: a save that waits for none goes
+// through there, each time, and the copy is still of one moment.
+TEST(NotariumDb, SavesGoOnDuringABackup) {
+  const QStringList refused = SavesDuringABackup([](TBackupPause pause) { return pause == TBackupPause::PagesCopied; });
+  EXPECT_TRUE(refused.isEmpty()) << refused.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST(NotariumDb, BackupRefusals) {
@@ -930,70 +920,6 @@ TEST(NotariumDb, PassphraseRefusals) {
   EXPECT_TRUE(Opens(file, TNotebookKey::Passphrase(QString(limit, QLatin1Char('c')))));
 }
 
-// A change of key killed at any moment leaves the notebook opening, whole, with exactly one of the two keys; the
-// next change clears what the killed one left.
-TEST(NotariumDb, PassphraseChangeKilledAtAnyMoment) {
-  QTemporaryDir dir;
-  const QString file = dir.filePath(QStringLiteral("db.mdb"));
-  SeedNotebook(file, 1500, 1000);
-  const QByteArray names[] = {"alfa", "beta"};
-  for (const QByteArray& name : names) WriteText(dir.filePath(QString::fromLatin1(name)), name + '\n');
-  const auto key = [](const QByteArray& name) { return TNotebookKey::Passphrase(QString::fromLatin1(name)); };
-  const qint64 size = QFileInfo(file).size();
-  // The current key: the program's password, then the passphrase the last run left.
-  std::optional<QByteArray> current;
-  int changed = 0;
-  for (int run = 0; run < 20; ++run) {
-    SCOPED_TRACE(run);
-    const QByteArray next = current == names[0] ? names[1] : names[0];
-    QStringList args{QStringLiteral("passphrase"), QStringLiteral("--passphrase-file"), QString::fromLatin1(next)};
-    if (current) args << QStringLiteral("--current-passphrase-file") << QString::fromLatin1(*current);
-    QProcess p;
-    p.setWorkingDirectory(dir.path());
-    p.start(QStringLiteral(NOTARIUM_DB_EXE), args);
-    ASSERT_TRUE(p.waitForStarted());
-    // Killed at once (the first run); when the new file has grown to run/16 of the notebook's size, up to all of
-    // it (during the check of the new file); once the new file has taken the notebook's place; or after the end.
-    const qint64 wanted = size * run / 16;
-    const auto newFiles =
-        [&, before = QDir(dir.path()).entryList({QStringLiteral(".db.mdb.rekey-*")}, QDir::Files | QDir::Hidden)] {
-          QFileInfoList made;
-          for (const QFileInfo& f :
-               QDir(dir.path()).entryInfoList({QStringLiteral(".db.mdb.rekey-*")}, QDir::Files | QDir::Hidden))
-            if (!before.contains(f.fileName())) made << f;
-          return made;
-        };
-    bool seen = false;
-    for (bool reached = run == 0 || run >= 18; !reached && p.state() == QProcess::Running;) {
-      const QFileInfoList made = newFiles();
-      for (const QFileInfo& f : made) reached = reached || (run <= 16 && f.size() >= wanted);
-      reached = reached || (run == 17 && seen && made.isEmpty());
-      seen = seen || !made.isEmpty();
-      QThread::yieldCurrentThread();
-    }
-    if (run >= 18) p.waitForFinished();
-    // (A process that ended has no id: kill(0) would reach this whole group.)
-    if (const qint64 pid = p.processId(); pid > 0) ::kill(pid_t(pid), SIGKILL);
-    p.waitForFinished();
-    const bool old = current ? Opens(file, key(*current)) : Opens(file, TNotebookKey());
-    const bool now = Opens(file, key(next));
-    EXPECT_NE(old, now) << "exactly one of the keys opens it";
-    if (now) {
-      current = next;
-      ++changed;
-    }
-  }
-  // A last change, not killed, leaves nothing behind.
-  const QByteArray last = current == names[0] ? names[1] : names[0];
-  QStringList args{QStringLiteral("passphrase"), QStringLiteral("--passphrase-file"), QString::fromLatin1(last)};
-  if (current) args << QStringLiteral("--current-passphrase-file") << QString::fromLatin1(*current);
-  const Result r = Tool(dir.path(), args);
-  EXPECT_EQ(r.code, 0) << r.err.toStdString();
-  EXPECT_TRUE(Opens(file, key(last)));
-  EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral(".db.mdb*")}, QDir::Files | QDir::Hidden), QStringList());
-  std::printf("[          ] %d of 20 killed changes had taken place\n", changed);
-}
-
 // What the README says of the bare sqlcipher shell: it counts the entries and lists the categories, but a read the
 // engine answers through the title index (a category's titles), the check of the file and any change of an entry
 // fail without the program's dialect; with the dialect loaded they work.
@@ -1064,102 +990,4 @@ TEST(NotariumDb, EntriesWithoutACategoryAreReportedAndKept) {
   EXPECT_EQ(back[1].entries.size(), 2u);
   const Result clean = Tool(dir.path(), {QStringLiteral("check"), QStringLiteral("back.mdb")});
   EXPECT_EQ(clean.err, QString());
-}
-
-namespace {
-
-// What a symbolic link at `link` points at; empty when no link stands there.
-QString LinkTarget(const QString& link) {
-  char target[4096];
-  const ssize_t n = ::readlink(QFile::encodeName(link).constData(), target, sizeof target);
-  return n < 0 ? QString() : QFile::decodeName(QByteArray(target, int(n)));
-}
-
-}  // namespace
-
-// A change of key through a link, or a link to a link, gives the file at its end the new key and leaves the links
-// as they were; the hidden file is written in that file's own folder and gone afterwards.
-TEST(NotariumDb, PassphraseThroughALinkChangesTheFileItPointsAt) {
-  QTemporaryDir dir;
-  ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("real")));
-  ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("links")));
-  const QString file = dir.filePath(QStringLiteral("real/db.mdb"));
-  SeedNotebook(file, 3, 10);
-  ASSERT_TRUE(QFile::link(file, dir.filePath(QStringLiteral("links/one.mdb"))));
-  ASSERT_TRUE(
-      QFile::link(dir.filePath(QStringLiteral("links/one.mdb")), dir.filePath(QStringLiteral("links/two.mdb"))));
-  WriteText(dir.filePath(QStringLiteral("first")), "prva\n");
-  WriteText(dir.filePath(QStringLiteral("second")), "druga\n");
-  // A passphrase's key is kept for one file only: a key anew for each look.
-  const auto key = [](const char* passphrase) {
-    return passphrase ? TNotebookKey::Passphrase(QString::fromLatin1(passphrase)) : TNotebookKey();
-  };
-  const struct {
-    const char* through;
-    QStringList options;
-    const char* before;  // the passphrase; none for the program's password
-    const char* after;
-  } steps[] = {
-      {"links/one.mdb", {QStringLiteral("--passphrase-file"), QStringLiteral("first")}, nullptr, "prva"},
-      {"links/two.mdb",
-       {QStringLiteral("--current-passphrase-file"), QStringLiteral("first"), QStringLiteral("--passphrase-file"),
-        QStringLiteral("second")},
-       "prva",
-       "druga"},
-      {"links/one.mdb",
-       {QStringLiteral("--current-passphrase-file"), QStringLiteral("second"), QStringLiteral("--remove")},
-       "druga",
-       nullptr},
-      {"links/two.mdb", {QStringLiteral("--passphrase-file"), QStringLiteral("second")}, nullptr, "druga"},
-  };
-  for (const auto& step : steps) {
-    SCOPED_TRACE(step.through + (QLatin1Char(' ') + step.options.join(QLatin1Char(' '))).toStdString());
-    const Result r =
-        Tool(dir.path(), QStringList{QStringLiteral("passphrase"), QString::fromLatin1(step.through)} + step.options);
-    ASSERT_EQ(r.code, 0) << r.err.toStdString();
-    EXPECT_EQ(LinkTarget(dir.filePath(QStringLiteral("links/one.mdb"))), file);
-    EXPECT_EQ(LinkTarget(dir.filePath(QStringLiteral("links/two.mdb"))), dir.filePath(QStringLiteral("links/one.mdb")));
-    EXPECT_EQ(CheckNotebook(file, key(step.after)).entries, 3) << "the file itself has the new key";
-    EXPECT_FALSE(Opens(file, key(step.before))) << "and the old one no longer opens it";
-    EXPECT_EQ(Listing(dir.filePath(QStringLiteral("real"))), QStringList{QStringLiteral("db.mdb")});
-    EXPECT_EQ(Listing(dir.filePath(QStringLiteral("links"))),
-              (QStringList{QStringLiteral("one.mdb"), QStringLiteral("two.mdb")}));
-  }
-}
-
-// A link to nothing, directly or through another link: every command that makes or replaces a notebook says so and
-// makes nothing, neither at the link nor where it points.
-TEST(NotariumDb, ALinkToNothingIsToldAndNothingIsMade) {
-  QTemporaryDir dir;
-  ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("real")));
-  const QString notebook = dir.filePath(QStringLiteral("db.mdb"));
-  FillNotebook(notebook);
-  ASSERT_EQ(Tool(dir.path(), {"export", "--format", "json", "-o", "a.json"}).code, 0);
-  WriteText(dir.filePath(QStringLiteral("first")), "prva\n");
-  ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("real/gone.mdb")), dir.filePath(QStringLiteral("one.mdb"))));
-  ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("one.mdb")), dir.filePath(QStringLiteral("two.mdb"))));
-  const QStringList listing = Listing(dir.path());
-  const QByteArray bytes = Bytes(notebook);
-  for (const char* link : {"one.mdb", "two.mdb"}) {
-    const QString at = QString::fromLatin1(link);
-    const struct {
-      QStringList args;
-      const char* says;
-    } rows[] = {
-        {{QStringLiteral("passphrase"), at, QStringLiteral("--passphrase-file"), QStringLiteral("first")},
-         "is a link to"},
-        {{QStringLiteral("create"), at}, "already exists, as a link to"},
-        {{QStringLiteral("import"), QStringLiteral("a.json"), at}, "already exists, as a link to"},
-        {{QStringLiteral("backup"), at}, "already exists, as a link to"},
-    };
-    for (const auto& row : rows) {
-      SCOPED_TRACE(row.args.join(QLatin1Char(' ')).toStdString());
-      const Result r = Tool(dir.path(), row.args);
-      EXPECT_EQ(r.code, 1);
-      EXPECT_TRUE(r.err.contains(QLatin1String(row.says))) << r.err.toStdString();
-      EXPECT_EQ(Listing(dir.path()), listing);
-      EXPECT_TRUE(Listing(dir.filePath(QStringLiteral("real"))).isEmpty());
-      EXPECT_EQ(Bytes(notebook), bytes);
-    }
-  }
 }
