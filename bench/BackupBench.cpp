@@ -1,7 +1,8 @@
 // How long the user's saves wait while notarium-db makes a backup: a notebook of a given size (made once and kept), a
 // connection that saves one change every 50 ms as the main window does, and the tool's backup run beside it as its own
 // process. Prints every save's wait (wall time) during the backup, for the window's connection as it opens the
-// notebook (through the engine's log) and, for comparison, with the notebook kept with its rollback journal.
+// notebook (through the engine's log), with the notebook kept with its rollback journal, and, for what the disk alone
+// costs a save, beside a plain copy of the file by cp.
 #include "Exchange.h"
 #include "Notebook.h"
 #include "Sqlite.h"
@@ -51,7 +52,9 @@ struct TWaits {
   double backupSeconds = 0;
 };
 
-TWaits Measure(const QString& tool, const QString& file, bool log) {
+// The saves' waits while `program` runs with `arguments` (one of which is the copy's path `dest`).
+TWaits Measure(const QString& program, const QStringList& arguments, const QString& file, const QString& dest,
+               bool log) {
   KeepRollbackJournals(!log);
   TSqlDatabase user(file, kNotebookPassword, TSqlDatabase::OpenMode::MustExist);
   user.UseWriteAheadLog();
@@ -70,13 +73,12 @@ TWaits Measure(const QString& tool, const QString& file, bool log) {
       QThread::msleep(kSaveEveryMs);
     }
   });
-  const QString dest = QFileInfo(file).absolutePath() + QStringLiteral("/bench-backup.mdb");
   QFile::remove(dest);
   QElapsedTimer t;
   t.start();
   QProcess backup;
   backup.setProcessChannelMode(QProcess::ForwardedChannels);
-  backup.start(tool, {QStringLiteral("backup"), file, dest});
+  backup.start(program, arguments);
   backup.waitForFinished(-1);
   waits.backupSeconds = double(t.elapsed()) / 1000;
   stop = true;
@@ -105,7 +107,7 @@ int main(int argc, char** argv) {
         "usage: notarium-backup-bench NOTEBOOK [MEGABYTES]\n"
         "Makes NOTEBOOK of MEGABYTES (default 1536) unless it exists, then times the saves of a connection\n"
         "saving every %d ms while notarium-db backs the notebook up, through the engine's log and with the\n"
-        "rollback journal.\n",
+        "rollback journal, and beside a plain copy of the file by cp.\n",
         kSaveEveryMs);
     return args.size() < 2 ? 2 : 0;
   }
@@ -118,8 +120,12 @@ int main(int argc, char** argv) {
     std::printf(
         "| the window's notebook | backup | saves | failed | median wait ms | 99%% ms | longest ms |\n"
         "|---|---|---|---|---|---|---|\n");
-    Report("through the log", Measure(tool, file, true));
-    Report("with its rollback journal", Measure(tool, file, false));
+    const QString dest = QFileInfo(file).absolutePath() + QStringLiteral("/bench-backup.mdb");
+    const QStringList backup{QStringLiteral("backup"), file, dest};
+    Report("through the log", Measure(tool, backup, file, dest, true));
+    Report("with its rollback journal", Measure(tool, backup, file, dest, false));
+    // What the disk alone costs a save: the same bytes copied by a program that takes no lock at all.
+    Report("through the log, beside cp (no lock)", Measure(QStringLiteral("cp"), {file, dest}, file, dest, true));
   } catch (const Exception& e) {
     std::fprintf(stderr, "%s\n", e.what());
     return 1;

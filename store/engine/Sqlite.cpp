@@ -10,8 +10,6 @@
 #include <QScopeGuard>
 #include <QStringDecoder>
 
-#include <atomic>
-
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 #include <sqlite3.h>
