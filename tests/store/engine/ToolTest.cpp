@@ -525,14 +525,18 @@ TEST(NotariumDb, BackupWhileAnotherProcessWrites) {
 namespace {
 
 // A backup of a notebook of a few megabytes, paused at each of the points `where` names while another connection of
-// the notebook saves, waiting for no lock at all: says which saves were refused, and checks that the copy is whole
-// and holds the entries of one moment (the seeded ones and "w 0" up to some "w k", none missing between).
-QStringList SavesDuringABackup(const std::function<bool(TBackupPause)>& where) {
+// the notebook saves, waiting for no lock at all, through the engine's log (as the main window writes) or with the
+// rollback journal: says which saves were refused, and checks that the copy is whole and holds the entries of one
+// moment (the seeded ones and "w 0" up to some "w k", none missing between).
+QStringList SavesDuringABackup(const std::function<bool(TBackupPause)>& where, bool throughTheLog = false) {
   QTemporaryDir dir;
   const QString file = dir.filePath(QStringLiteral("db.mdb"));
   // Three megabytes: the copy page by page takes several steps.
   SeedNotebook(file, 3000, 500);
   TSqlDatabase saver(file, kNotebookPassword, TSqlDatabase::OpenMode::MustExist);
+  if (throughTheLog) {
+    EXPECT_TRUE(saver.UseWriteAheadLog()) << "a notebook on a disk of this machine";
+  }
   saver.SetBusyTimeout(0);
   int saves = 0;
   QStringList refused;
@@ -569,6 +573,13 @@ QStringList SavesDuringABackup(const std::function<bool(TBackupPause)>& where) {
 // through there, each time, and the copy is still of one moment.
 TEST(NotariumDb, SavesGoOnDuringABackup) {
   const QStringList refused = SavesDuringABackup([](TBackupPause pause) { return pause == TBackupPause::PagesCopied; });
+  EXPECT_TRUE(refused.isEmpty()) << refused.join(QLatin1Char('\n')).toStdString();
+}
+
+// Through the log a backup holds no save off anywhere: every pause of its copy takes a save, however many, and the
+// copy is of the moment it began (none of those saves in it).
+TEST(NotariumDb, SavesGoOnWhereverABackupPausesThroughTheLog) {
+  const QStringList refused = SavesDuringABackup([](TBackupPause) { return true; }, true);
   EXPECT_TRUE(refused.isEmpty()) << refused.join(QLatin1Char('\n')).toStdString();
 }
 
