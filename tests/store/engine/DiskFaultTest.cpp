@@ -297,7 +297,8 @@ TEST(DiskFaults, Backup) {
                 }});
 }
 
-// One entry's body changed, long enough to take pages of its own, in one transaction of the engine's.
+// One entry's body changed, long enough to take pages of its own, in one transaction of the engine's, with the
+// notebook's rollback journal and through the engine's log (as the main window saves).
 TEST(DiskFaults, Save) {
   const QString body = QString(5000, QChar(0x0107));
   std::vector<std::string> after = Template().look.entries;
@@ -312,28 +313,31 @@ TEST(DiskFaults, Save) {
     *third = fields.join(QLatin1Char('|')).toStdString();
     std::sort(after.begin(), after.end());
   }
-  RunUntilDone({"save", PlaceTemplate,
-                [&body](const QString& dir) {
-                  TSqlDatabase db(QDir(dir).filePath(QStringLiteral("db.mdb")), ProgramKey(),
-                                  TSqlDatabase::OpenMode::MustExist);
-                  TSqlTransaction t(db);
-                  TSqlStatement st = db.Prepare(QStringLiteral("UPDATE notes SET Body = ? WHERE NoteID = 3"));
-                  st.Bind(1, body);
-                  st.Step();
-                  t.Commit();
-                },
-                [&after](const QString& dir, TOutcome outcome) {
-                  const TLook look = Look(QDir(dir).filePath(QStringLiteral("db.mdb")), ProgramKey());
-                  ASSERT_TRUE(look.Opens()) << look.error.toStdString();
-                  const bool before = look.entries == Template().look.entries;
-                  EXPECT_TRUE(before || look.entries == after) << "the entries of before or of after the save";
-                  if (outcome == TOutcome::Done) {
-                    EXPECT_EQ(look.entries, after) << "the save said it was made";
-                  }
-                  if (outcome == TOutcome::Failed) {
-                    EXPECT_TRUE(before) << "the save said it failed";
-                  }
-                }});
+  for (const bool log : {false, true}) {
+    RunUntilDone({log ? "save through the log" : "save", PlaceTemplate,
+                  [&body, log](const QString& dir) {
+                    TSqlDatabase db(QDir(dir).filePath(QStringLiteral("db.mdb")), ProgramKey(),
+                                    TSqlDatabase::OpenMode::MustExist);
+                    if (log) db.UseWriteAheadLog();
+                    TSqlTransaction t(db);
+                    TSqlStatement st = db.Prepare(QStringLiteral("UPDATE notes SET Body = ? WHERE NoteID = 3"));
+                    st.Bind(1, body);
+                    st.Step();
+                    t.Commit();
+                  },
+                  [&after](const QString& dir, TOutcome outcome) {
+                    const TLook look = Look(QDir(dir).filePath(QStringLiteral("db.mdb")), ProgramKey());
+                    ASSERT_TRUE(look.Opens()) << look.error.toStdString();
+                    const bool before = look.entries == Template().look.entries;
+                    EXPECT_TRUE(before || look.entries == after) << "the entries of before or of after the save";
+                    if (outcome == TOutcome::Done) {
+                      EXPECT_EQ(look.entries, after) << "the save said it was made";
+                    }
+                    if (outcome == TOutcome::Failed) {
+                      EXPECT_TRUE(before) << "the save said it failed";
+                    }
+                  }});
+  }
 }
 
 // From the program's password to another key: exactly one of the two opens the notebook, whole, with its entries; a
