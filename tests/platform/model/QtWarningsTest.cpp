@@ -5,8 +5,8 @@
 #include <QObject>
 #include <QThread>
 
-#include <gtest/gtest.h>
 #include <gtest/gtest-spi.h>
+#include <gtest/gtest.h>
 
 namespace {
 
