@@ -16,8 +16,9 @@ namespace {
 // What Qt itself says on the offscreen platform whatever the code under test
 // does; nothing of ours is passed over.
 constexpr QLatin1StringView kQtNoise[] = {
-    // The offscreen platform cannot raise a window or grab the keyboard, and
-    // says so each time it is asked (every modal dialog and menu asks).
+    // The offscreen platform cannot raise a window, grab the keyboard or
+    // pass size hints on, and says so each time it is asked (every modal
+    // dialog and menu asks).
     QLatin1StringView("This plugin does not support"),
 };
 
