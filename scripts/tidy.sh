@@ -19,8 +19,8 @@
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$here/build"
-# The libraries' own sources; tests, the benchmark and the tools are not held
-# to these checks.
+# The program's own sources (its libraries and tools); the tests and the
+# benchmark are not held to these checks.
 sources='^(app|dialogs|platform|settings|store|testing|translation)/.*[.]cpp$'
 
 jobs="$(nproc)"
