@@ -4,6 +4,7 @@
 #include "StoreFixture.h"
 
 #include "JetSql.h"
+#include "ListStatements.h"
 
 TEST_F(StoreTest, EmptyDatasetHasNoCurrentRowAndFieldsReadEmpty) {
   TADOTable* t = Table(QStringLiteral("ADOTable1"), QStringLiteral("kategorije"));
@@ -255,10 +256,8 @@ TEST_F(StoreTest, SearchTextsAreMatchedLiterally) {
   for (int i = 0; i < bodies.size(); ++i) AddEntry(cat, QStringLiteral("t%1").arg(i), bodies[i]);
   // The search query as the search page builds it.
   auto search = [&](const QString& typed) {
-    const QString s = EscapeJetLikeText(typed);
     TADOQuery* q = Query(QStringLiteral("naslov%1").arg(++made));
-    Run(q, QStringLiteral("select * from notes where (Title like \"%") + s + QStringLiteral("%\" or Body like \"%") +
-               s + QStringLiteral("%\") and Cat_id=") + QString::number(cat) + QStringLiteral(" order by Title"));
+    Run(q, SearchStatement(cat, typed));
     QStringList found;
     for (q->First(); !q->Eof(); q->Next()) found << q->FieldByName(QStringLiteral("Body"))->AsString();
     return found;
