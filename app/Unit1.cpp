@@ -4,7 +4,7 @@
 #include "Dialogs.h"
 #include "Dispatch.h"
 #include "Exchange.h"
-#include "JetSql.h"
+#include "ListStatements.h"
 #include "Messages.h"
 #include "Notebook.h"
 #include "Secret.h"
@@ -65,9 +65,8 @@ namespace {
 // one too.
 bool HasEntry(const TDataSet* list) { return list->Active() && !list->IsEmpty(); }
 
-QString FavouritesText(const QString& id) {
-  return QStringLiteral("select * from notes where Cat_id =") + id + QStringLiteral("  and Favorite=1 order by Title");
-}
+// The category a chooser shows, by the key its field beside it holds.
+qint64 ChosenCategory(TDBEdit* key) { return key->Text().toLongLong(); }
 
 }  // namespace
 
@@ -432,8 +431,7 @@ void TForm1::Oprogramu2Click(TObject*) { ShowMessage(AboutText()); }
 
 void TForm1::DBLookupComboBox1CloseUp(TObject*) {
   if (DBLookupComboBox1->Text().isEmpty()) return;
-  RunQuery(naslov,
-           QStringLiteral("select * from notes where Cat_id=") + DBEdit1->Text() + QStringLiteral(" order by Title"));
+  RunQuery(naslov, BrowseStatement(ChosenCategory(DBEdit1)));
   DBText2->SetVisible(true);
 }
 
@@ -454,10 +452,7 @@ void TForm1::Button1Click(TObject*) {
     Notice(msgChooseCategory);
     return;
   }
-  const QString text = EscapeJetLikeText(Edit1->Text());
-  RunQuery(naslov, QStringLiteral("select * from notes where (Title like \"%") + text +
-                       QStringLiteral("%\" or Body like \"%") + text + QStringLiteral("%\") and Cat_id=") +
-                       DBEdit1->Text() + QStringLiteral(" order by Title"));
+  RunQuery(naslov, SearchStatement(ChosenCategory(DBEdit1), Edit1->Text()));
 }
 
 // A move the user makes in the list itself keeps the focus there, so the
@@ -525,7 +520,7 @@ void TForm1::Selectall1Click(TObject*) { DBMemo1->SelectAll(); }
 
 void TForm1::DBLookupComboBox2CloseUp(TObject*) {
   if (DBLookupComboBox2->Text().isEmpty()) return;
-  RunQuery(ADOQuery1, FavouritesText(DBEdit2->Text()));
+  RunQuery(ADOQuery1, FavouritesStatement(ChosenCategory(DBEdit2)));
   DBText6->SetVisible(true);
 }
 
@@ -536,7 +531,7 @@ void TForm1::Button2Click(TObject*) {
     Notice(msgChooseCategory);
     return;
   }
-  const QString text = FavouritesText(DBEdit2->Text());
+  const QString text = FavouritesStatement(ChosenCategory(DBEdit2));
   if (ADOQuery1->Active() && ADOQuery1->SQL()->Text().trimmed() == text)
     RerunQuery(ADOQuery1);
   else

@@ -132,7 +132,7 @@ void WriteUntilCleared() {
     const int changed = db.Changes();
     written += changed;
     offset = changed < kStep ? 0 : offset + kStep;
-    if (!copies->Search(category, u'%' + kCommonWord + u'%')) break;
+    if (!copies->Search(category, kCommonWord)) break;
     if (TCategoryText::TextMemory() < before) {
       std::printf("cleared %d %zu %zu\n", written, read, TCategoryText::PeakTextMemory());
       return;

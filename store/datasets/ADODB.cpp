@@ -3,6 +3,7 @@
 #include "Definition.h"
 #include "Dispatch.h"
 #include "JetSql.h"
+#include "ListStatements.h"
 #include "Passphrase.h"
 #include "PrivateFile.h"
 #include "SearchCopy.h"
@@ -451,8 +452,8 @@ void TCustomADODataSet::InternalOpen(std::vector<TColumn>& columns, std::vector<
   // A search of a category whose copy is in memory is answered from it, with the rows the statement would give.
   const std::optional<TCategoryStatement> shown = ReadCategoryStatement(jet);
   std::optional<std::vector<qint64>> found;
-  if (shown && shown->kind == TCategoryStatement::Kind::Search && plan.Rereadable() && FConnection->SearchCopies())
-    found = FConnection->SearchCopies()->Search(shown->category, shown->pattern);
+  if (shown && shown->searched && plan.Rereadable() && FConnection->SearchCopies())
+    found = FConnection->SearchCopies()->Search(shown->category, *shown->searched);
   if (found) {
     TakeKeys(*found, plan, columns, rows);
   } else {

@@ -148,14 +148,6 @@ public:
     return leadingRun_ && trailingRun_ && segments_.size() == 1 && segments_.front().Plain();
   }
 
-  // The search for a text anywhere this pattern is, if it is one.
-  std::optional<std::u32string> PlainSearch() const {
-    if (matchesNothing_ || !leadingRun_) return std::nullopt;
-    if (segments_.empty()) return std::u32string();
-    if (!IsPlainSearch()) return std::nullopt;
-    return segments_.front().folded;
-  }
-
   // A plain search without letters with diacritics or a "dj", for which a text can be read once, as it stands.
   bool ReadsAsItStands() const {
     return IsPlainSearch() && segments_.front().diacritics.empty() && !segments_.front().Joined();
@@ -446,8 +438,10 @@ void DeletePattern(void* p) { delete static_cast<LikePattern*>(p); }
 
 }  // namespace
 
-std::optional<std::u32string> PlainSearchOf(const QString& pattern) {
-  return LikePattern(CodePoints(pattern), std::nullopt).PlainSearch();
+std::u32string FoldedSearchOf(const QString& text) {
+  std::u32string folded = CodePoints(text);
+  for (char32_t& c : folded) c = Fold(c);
+  return folded;
 }
 
 namespace {

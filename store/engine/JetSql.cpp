@@ -1,6 +1,7 @@
 #include "JetSql.h"
 
 #include "JetText.h"
+#include "ListStatements.h"
 
 #include <QChar>
 #include <QStringList>
@@ -260,6 +261,36 @@ bool HasOwnOrder(const QString& sql) {
   return false;
 }
 
+namespace {
+
+// The text a search pattern looks for, when it is "%text%" with the text
+// escaped as EscapeJetLikeText escapes it (its quotes already read back from
+// the literal): the inverse of that escaping, refusing a wildcard that is not
+// wrapped.
+std::optional<QString> SearchedText(const QString& pattern) {
+  if (pattern.size() < 2 || !pattern.startsWith(u'%') || !pattern.endsWith(u'%')) return std::nullopt;
+  const QStringView inner = QStringView(pattern).mid(1, pattern.size() - 2);
+  QString text;
+  text.reserve(inner.size());
+  for (qsizetype i = 0; i < inner.size(); ++i) {
+    const QChar c = inner[i];
+    if (c == u'[') {
+      if (i + 2 >= inner.size() || inner[i + 2] != u']') return std::nullopt;
+      const QChar wrapped = inner[i + 1];
+      if (wrapped != u'%' && wrapped != u'_' && wrapped != u'[') return std::nullopt;
+      text += wrapped;
+      i += 2;
+    } else if (c == u'%' || c == u'_') {
+      return std::nullopt;
+    } else {
+      text += c;
+    }
+  }
+  return text;
+}
+
+}  // namespace
+
 std::optional<TCategoryStatement> ReadCategoryStatement(const QString& jet) {
   std::vector<Token> t;
   for (Token& token : Tokenize(jet))
@@ -282,7 +313,7 @@ std::optional<TCategoryStatement> ReadCategoryStatement(const QString& jet) {
     return true;
   };
   if (!(word("select") && symbol(u'*') && word("from") && word("notes") && word("where"))) return std::nullopt;
-  TCategoryStatement s{TCategoryStatement::Kind::List, 0, {}};
+  TCategoryStatement s{TCategoryStatement::Kind::List, 0, {}, std::nullopt};
   if (symbol(u'(')) {
     QString title, body;
     if (!(word("Title") && word("like") && literal(title) && word("or") && word("Body") && word("like") &&
@@ -290,6 +321,7 @@ std::optional<TCategoryStatement> ReadCategoryStatement(const QString& jet) {
       return std::nullopt;
     s.kind = TCategoryStatement::Kind::Search;
     s.pattern = title;
+    s.searched = SearchedText(title);
   }
   if (!(word("Cat_id") && symbol(u'=') && number(s.category))) return std::nullopt;
   if (s.kind == TCategoryStatement::Kind::List && word("and")) {

@@ -18,21 +18,6 @@ QString TranslateJetSql(const QString& jet);
 // ORDER BY, or a GROUP BY or compound operator, outside parentheses.
 bool HasOwnOrder(const QString& sql);
 
-// What a statement of the windows' lists shows of one category: all its
-// entries by title, its favourites by title, or by title those whose title or
-// body a LIKE pattern matches. Read from the statements as the windows write
-// them ("select * from notes where Cat_id=5 order by Title", "... where
-// Cat_id=5 and Favorite=1 order by ...", "... where (Title like "%x%" or Body
-// like "%x%") and Cat_id=5 order by ..."), keywords and names in any case;
-// any other text shows none.
-struct TCategoryStatement {
-  enum class Kind { List, Favourites, Search };
-  Kind kind;
-  qint64 category;
-  QString pattern;  // of a search
-};
-std::optional<TCategoryStatement> ReadCategoryStatement(const QString& jet);
-
 // Installs on a connection the like(pattern, text[, escape]) function that SQLite then uses for its LIKE operator,
 // and the collation SERBIAN. Returns the SQLite result code.
 int RegisterJetDialect(sqlite3* db);

@@ -157,10 +157,9 @@ inline bool Finds(char32_t search, char32_t text) { return search == text || Pla
 // for c): 0 when there are none, -1 when they begin with different bytes.
 const std::array<int, 0x80>& LeadBytesFoldingTo();
 
-// The text a LIKE pattern looks for anywhere, folded, when it is such a
-// search: "%text%" with plain text, or % alone, which finds every text (an
-// empty one).
-std::optional<std::u32string> PlainSearchOf(const QString& pattern);
+// A search's text folded as a pattern's letters are: what a pattern "%text%"
+// that holds it literally looks for.
+std::u32string FoldedSearchOf(const QString& text);
 
 // The collation SERBIAN and the like function, as the engine calls them.
 int SerbianCollation(void*, int sizeA, const void* a, int sizeB, const void* b);

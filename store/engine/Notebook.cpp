@@ -1,5 +1,6 @@
 #include "Notebook.h"
 
+#include "ListStatements.h"
 #include "NotebookFiles.h"
 #include "PrivateFile.h"
 #include "Sqlite.h"
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <system_error>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -26,16 +28,18 @@ namespace {
 // list is read from its index alone, already in order.
 struct Index {
   const char* name;
-  const char* sql;
+  QString sql;
 };
-const Index kIndexes[] = {
-    {"notes_by_category", "CREATE INDEX IF NOT EXISTS notes_by_category ON notes (Cat_id)"},
-    {"notes_by_title",
-     "CREATE INDEX IF NOT EXISTS notes_by_title ON notes (Cat_id, Title COLLATE SERBIAN, Entered, Favorite)"},
-    {"notes_favourites_by_title",
-     "CREATE INDEX IF NOT EXISTS notes_favourites_by_title ON notes (Cat_id, Favorite, Title COLLATE SERBIAN, "
-     "Entered)"},
-};
+std::vector<Index> Indexes() {
+  return {
+      {"notes_by_category", QStringLiteral("CREATE INDEX IF NOT EXISTS notes_by_category ON notes (Cat_id)")},
+      {"notes_by_title", QStringLiteral("CREATE INDEX IF NOT EXISTS notes_by_title ON notes (Cat_id, ") +
+                             QLatin1String(kListOrderColumns) + QLatin1Char(')')},
+      {"notes_favourites_by_title",
+       QStringLiteral("CREATE INDEX IF NOT EXISTS notes_favourites_by_title ON notes (Cat_id, Favorite, Title COLLATE "
+                      "SERBIAN, Entered)")},
+  };
+}
 
 // Jet's text fields hold up to 255 characters; the checks make the engine
 // refuse values a field cannot take, with its own message.
@@ -303,20 +307,20 @@ void CreateNotebook(const QString& path, const TNotebookKey& password, const std
     db.Exec(QStringLiteral("PRAGMA journal_mode = MEMORY"));
     db.Exec(QStringLiteral("BEGIN"));
     for (const char* statement : kSchema) db.Exec(QString::fromLatin1(statement));
-    for (const Index& index : kIndexes) db.Exec(QString::fromLatin1(index.sql));
+    for (const Index& index : Indexes()) db.Exec(index.sql);
     if (fill) fill(db);
     db.Exec(QStringLiteral("COMMIT"));
   });
 }
 
 void UpgradeNotebook(TSqlDatabase& db) {
-  for (const Index& index : kIndexes) {
+  for (const Index& index : Indexes()) {
     try {
       TSqlStatement present =
           db.Prepare(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?"));
       present.Bind(1, QString::fromLatin1(index.name));
       if (present.Step()) continue;
-      db.Exec(QString::fromLatin1(index.sql));
+      db.Exec(index.sql);
     } catch (const EDatabaseError&) {
       // A notebook that cannot be written now is read without the index.
     }

@@ -1,6 +1,7 @@
 #include "SearchCopy.h"
 
 #include "JetText.h"
+#include "ListStatements.h"
 
 #include <QScopeGuard>
 
@@ -44,10 +45,6 @@ constexpr std::size_t kLeastCleared = std::size_t(64) << 10;
 constexpr std::size_t kMostUnused = std::size_t(4) << 20;
 // A text of this size or more is searched in two halves at once.
 constexpr std::size_t kSplitBytes = std::size_t(4) << 20;
-
-const char* const kOrderSql =
-    "SELECT NoteID FROM notes WHERE Cat_id = ? ORDER BY Title COLLATE SERBIAN, Entered, "
-    "Favorite, NoteID";
 
 void AppendUtf8(std::string& out, char32_t c) {
   if (c < 0x80) {
@@ -347,7 +344,7 @@ bool TCategoryText::Reread(TSqlStatement& reread, qint64 key) {
 }
 
 bool TCategoryText::Reorder(TSqlDatabase& db) {
-  TSqlStatement st = db.Prepare(QString::fromLatin1(kOrderSql));
+  TSqlStatement st = db.Prepare(QStringLiteral("SELECT NoteID FROM notes WHERE Cat_id = ? ORDER BY ") + ListOrder());
   st.Bind(1, QVariant(FCategory));
   std::vector<int> order;
   order.reserve(FEntries.size());
@@ -712,12 +709,10 @@ TSearchCopies::TCopy* TSearchCopies::UpToDate(qint64 category) {
   return copy;
 }
 
-std::optional<std::vector<qint64>> TSearchCopies::Search(qint64 category, const QString& pattern) {
-  const std::optional<std::u32string> search = JetText::PlainSearchOf(pattern);
-  if (!search) return std::nullopt;
+std::optional<std::vector<qint64>> TSearchCopies::Search(qint64 category, const QString& text) {
   TCopy* copy = UpToDate(category);
   if (!copy) return std::nullopt;
-  return copy->text->Find(*search);
+  return copy->text->Find(JetText::FoldedSearchOf(text));
 }
 
 bool TSearchCopies::WaitUntilRead(qint64 category) {

@@ -145,11 +145,12 @@ public:
   void Release(qint64 category);
   void LetGoUnheld();
 
-  // The category's entries whose title or body `pattern` (a LIKE pattern)
-  // matches, in the lists' order; none when the copy cannot answer (not read
-  // yet, stale, too large, failed, a transaction of the connection open, or
-  // the pattern is not a search for a plain text), and the statement must.
-  std::optional<std::vector<qint64>> Search(qint64 category, const QString& pattern);
+  // The category's entries whose title or body holds `text`, as the
+  // statement SearchStatement makes of it finds them (ReadCategoryStatement
+  // gives the text back), in the lists' order; none when the copy cannot
+  // answer (not read yet, stale, too large, failed, a transaction of the
+  // connection open), and the statement must.
+  std::optional<std::vector<qint64>> Search(qint64 category, const QString& text);
 
   // Waits until the category's copy is read or has failed; true when it is
   // ready. For tests and the benchmark.

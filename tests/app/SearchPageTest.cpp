@@ -1,10 +1,14 @@
 // The search page driven through its handlers on a real notebook: choosing a
 // category, searching, and marking, deleting and renaming entries.
 #include "MainWindowFixture.h"
+#include "SearchCopy.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QScopeGuard>
 #include <QSet>
+
+#include <sqlite3.h>
 
 namespace {
 
@@ -116,6 +120,40 @@ TEST_F(SearchPage, SearchMatchesTitlesAndBodiesLiterally) {
     EXPECT_EQ(QSet<QString>(found.begin(), found.end()), QSet<QString>(row.titles.begin(), row.titles.end()));
     EXPECT_EQ(found.size(), row.titles.size());
     EXPECT_EQ(ToolButtons(), !found.isEmpty()) << "the buttons act on any listed entry, one without a title too";
+  }
+}
+
+// Once the category's copy is ready, a search from the window is answered from memory, with what the statement finds:
+// the window's connection runs no statement with LIKE. A search statement the engine does not make is one the copy
+// cannot read, and the window would run it instead.
+TEST_F(SearchPage, ASearchOfACategoryWhoseCopyIsReadyRunsNoLikeStatement) {
+  Choose(Form1->DBLookupComboBox1, QStringLiteral("Recepti"));
+  TSearchCopies* copies = Form1->ADOConnection1->SearchCopies();
+  ASSERT_NE(copies, nullptr);
+  ASSERT_TRUE(copies->WaitUntilRead(Form1->DBEdit1->Text().toLongLong()));
+  QStringList ran;
+  sqlite3* db = Form1->ADOConnection1->Database().Handle();
+  const auto trace = [](unsigned, void* seen, void*, void* sql) {
+    static_cast<QStringList*>(seen)->push_back(QString::fromUtf8(static_cast<const char*>(sql)));
+    return 0;
+  };
+  sqlite3_trace_v2(db, SQLITE_TRACE_STMT, trace, &ran);
+  const auto untraced = qScopeGuard([db] { sqlite3_trace_v2(db, 0, nullptr, nullptr); });
+  struct Row {
+    const char* text;
+    QStringList titles;
+  };
+  const Row rows[] = {
+      {"šargarepa", {"Čorba"}}, {"\"zdravo\"", {"Navodnici"}}, {"100%", {"Znakovi"}},
+      {"_sve_", {"Znakovi"}},   {"[danas]", {"Znakovi"}},      {"u devet", {}},
+  };
+  for (const Row& row : rows) {
+    const QString text = QString::fromUtf8(row.text);
+    SCOPED_TRACE(text.toStdString());
+    ran.clear();
+    Search(text);
+    EXPECT_EQ(Titles(Form1->naslov), row.titles);
+    EXPECT_TRUE(ran.filter(QStringLiteral(" like "), Qt::CaseInsensitive).isEmpty()) << ran.join(u'\n').toStdString();
   }
 }
 

@@ -4,6 +4,7 @@
 #include "StoreFixture.h"
 
 #include "DBGrids.h"
+#include "ListStatements.h"
 #include "Sqlite.h"
 
 #include <sqlite3.h>
@@ -26,7 +27,7 @@ TEST_F(StoreTest, AListReadsAnEntrysBodyOnlyWhenItsRowIsLookedAt) {
   TADOQuery* list = Query(QStringLiteral("naslov"));
   Statements statements(connection);
 
-  Run(list, QStringLiteral("select * from notes where Cat_id=%1 order by Title").arg(cat));
+  Run(list, BrowseStatement(cat));
   TField* title = list->FieldByName(QStringLiteral("Title"));
   TField* body = list->FieldByName(QStringLiteral("Body"));
   EXPECT_EQ(body->DataType(), ftMemo);
@@ -56,7 +57,7 @@ TEST_F(StoreTest, ChangingARowWhoseBodyWasNotReadKeepsItsBody) {
   AddEntry(cat, QStringLiteral("A"), QString::fromUtf8("dugo telo, šećer"));
   AddEntry(cat, QStringLiteral("B"), QStringLiteral("drugo"));
   TADOQuery* list = Query(QStringLiteral("naslov"));
-  Run(list, QStringLiteral("select * from notes where Cat_id=%1 order by Title").arg(cat));
+  Run(list, BrowseStatement(cat));
   list->Last();
   list->Prior();
   list->Edit();
@@ -78,7 +79,7 @@ TEST_F(StoreTest, AListKeepsTheRowsOfACategoryDeletedElsewhere) {
   AddEntry(cat, QStringLiteral("Prvi"), QStringLiteral("prvo telo"));
   AddEntry(cat, QStringLiteral("Drugi"), QStringLiteral("drugo telo"));
   TADOQuery* list = Query(QStringLiteral("naslov"));
-  Run(list, QStringLiteral("select * from notes where Cat_id=%1 order by Title").arg(cat));
+  Run(list, BrowseStatement(cat));
   EXPECT_EQ(list->FieldByName(QStringLiteral("Body"))->AsString(), QStringLiteral("drugo telo"));
 
   TADOTable* categories = Table(QStringLiteral("ADOTable1"), QStringLiteral("kategorije"));

@@ -7,6 +7,7 @@
 #include "TestHelper.h"
 
 #include "Exceptions.h"
+#include "ListStatements.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -164,8 +165,7 @@ TEST_F(StoreTest, SearchesSwitchesAndSavesBesideAWriterInALoop) {
     writer.write("xxx");
     writer.waitForBytesWritten();
     try {
-      Run(search, QStringLiteral("select * from notes where (Title like \"%a%\" or Body like \"%a%\") and Cat_id=") +
-                      QString::number(category) + QStringLiteral(" order by Title"));
+      Run(search, SearchStatement(category, QStringLiteral("a")));
       for (int i = 0; i < search->RecordCount(); ++i) search->FieldByName(QStringLiteral("Body"))->AsStringAt(i);
       notes->Append();
       notes->FieldByName(QStringLiteral("Title"))->SetAsString(QStringLiteral("saved %1").arg(round));

@@ -4,6 +4,7 @@
 #include "StoreFixture.h"
 
 #include "JetSql.h"
+#include "ListStatements.h"
 
 TEST_F(StoreTest, EmptyDatasetHasNoCurrentRowAndFieldsReadEmpty) {
   TADOTable* t = Table(QStringLiteral("ADOTable1"), QStringLiteral("kategorije"));
@@ -96,7 +97,7 @@ TEST_F(StoreTest, StaticCursorSeesOtherDatasetsChangesOnlyWhenReopened) {
   AddEntry(cat, QStringLiteral("B"), QStringLiteral("b"));
   TADOQuery* a = Query(QStringLiteral("naslov"));
   TADOQuery* b = Query(QStringLiteral("ADOQuery1"));
-  const QString text = QStringLiteral("select * from notes where Cat_id=%1 order by Title").arg(cat);
+  const QString text = BrowseStatement(cat);
   Run(a, text);
   Run(b, text);
   a->Append();
@@ -142,7 +143,7 @@ TEST_F(StoreTest, OnlyWholeRowsOfOneTableAreUpdatable) {
   q->Cancel();
   EXPECT_EQ(Titles(q), QStringList{QStringLiteral("Title")});
 
-  Run(q, QStringLiteral("select * from notes where Cat_id=%1 order by Title").arg(cat));
+  Run(q, BrowseStatement(cat));
   EXPECT_EQ(q->UpdateTable(), QStringLiteral("notes"));
   q->Edit();
   q->FieldByName(QStringLiteral("Favorite"))->SetAsInteger(1);
@@ -163,7 +164,7 @@ TEST_F(StoreTest, EngineErrorsCarryTheEngineTextAndKeepTheDataset) {
   }
   EXPECT_FALSE(q->Active()) << "a malformed query stays closed";
 
-  Run(q, QStringLiteral("select * from notes where Cat_id=%1 order by Title").arg(cat));
+  Run(q, BrowseStatement(cat));
   struct Row {
     const char* field;
     QVariant value;
@@ -187,7 +188,7 @@ TEST_F(StoreTest, EngineErrorsCarryTheEngineTextAndKeepTheDataset) {
     q->Cancel();
     EXPECT_EQ(Titles(q), QStringList{QStringLiteral("Keep")}) << "the rows are as they were";
   }
-  Run(q, QStringLiteral("select * from notes where Cat_id=%1 order by Title").arg(cat));
+  Run(q, BrowseStatement(cat));
   EXPECT_EQ(q->FieldByName(QStringLiteral("Favorite"))->AsInteger(), 0);
 }
 
@@ -215,7 +216,7 @@ TEST_F(StoreTest, DeletingACategoryDeletesItsEntries) {
   favourites->Open();
   EXPECT_TRUE(Titles(favourites).isEmpty());
   TADOQuery* browse = Query(QStringLiteral("naslov"));
-  Run(browse, QStringLiteral("select * from notes where Cat_id=%1 order by Title").arg(work));
+  Run(browse, BrowseStatement(work));
   EXPECT_TRUE(browse->IsEmpty());
 }
 
@@ -255,10 +256,8 @@ TEST_F(StoreTest, SearchTextsAreMatchedLiterally) {
   for (int i = 0; i < bodies.size(); ++i) AddEntry(cat, QStringLiteral("t%1").arg(i), bodies[i]);
   // The search query as the search page builds it.
   auto search = [&](const QString& typed) {
-    const QString s = EscapeJetLikeText(typed);
     TADOQuery* q = Query(QStringLiteral("naslov%1").arg(++made));
-    Run(q, QStringLiteral("select * from notes where (Title like \"%") + s + QStringLiteral("%\" or Body like \"%") +
-               s + QStringLiteral("%\") and Cat_id=") + QString::number(cat) + QStringLiteral(" order by Title"));
+    Run(q, SearchStatement(cat, typed));
     QStringList found;
     for (q->First(); !q->Eof(); q->Next()) found << q->FieldByName(QStringLiteral("Body"))->AsString();
     return found;
@@ -283,7 +282,7 @@ TEST_F(StoreTest, TitlesSortInSerbianOrderIgnoringCase) {
   for (const char* t : {"žaba", "Zub", "šuma", "Sunce", "đak", "Dan", "ćup", "čaj", "Cvijet", "abc"})
     AddEntry(cat, QString::fromUtf8(t), QString());
   TADOQuery* q = Query(QStringLiteral("naslov"));
-  Run(q, QStringLiteral("select * from notes where Cat_id=%1 order by Title").arg(cat));
+  Run(q, BrowseStatement(cat));
   QStringList expected;
   for (const char* t : {"abc", "Cvijet", "čaj", "ćup", "Dan", "đak", "Sunce", "šuma", "Zub", "žaba"})
     expected << QString::fromUtf8(t);
@@ -295,7 +294,7 @@ TEST_F(StoreTest, RequeryReadsAgainButAFailureKeepsTheRows) {
   AddEntry(cat, QStringLiteral("B"), QStringLiteral("b"));
   AddEntry(cat, QStringLiteral("C"), QStringLiteral("c"));
   TADOQuery* q = Query(QStringLiteral("naslov"));
-  Run(q, QStringLiteral("select * from notes where Cat_id=%1 order by Title").arg(cat));
+  Run(q, BrowseStatement(cat));
   q->Last();
   AddEntry(cat, QStringLiteral("A"), QStringLiteral("a"));
   q->Requery();
@@ -361,7 +360,7 @@ TEST_F(StoreTest, RequeryKeepsTheCurrentRowByItsKey) {
       other.Exec(QStringLiteral("DELETE FROM notes"));
     }
     for (const char* title : {"B", "C", "D"}) AddEntry(cat, QString::fromLatin1(title), QString());
-    Run(q, QStringLiteral("select * from notes where Cat_id=%1 order by Title").arg(cat));
+    Run(q, BrowseStatement(cat));
     ASSERT_TRUE(q->Locate(QStringLiteral("Title"), QString::fromLatin1(row.current)));
     {
       TSqlDatabase other(File(), kNotebookPassword, TSqlDatabase::OpenMode::MustExist);

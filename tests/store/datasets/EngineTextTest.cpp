@@ -3,6 +3,7 @@
 #include "StoreFixture.h"
 
 #include "JetSql.h"
+#include "ListStatements.h"
 #include "Sqlite.h"
 
 #include <sqlite3.h>
@@ -52,9 +53,7 @@ TEST_F(StoreTest, LoneSurrogateInASearchFindsNoOtherCharacter) {
     SCOPED_TRACE(int(surrogate));
     const QString text = QStringLiteral("a") + QChar(surrogate) + QStringLiteral("b");
     TADOQuery* q = Query(QStringLiteral("naslov%1").arg(++made));
-    Run(q, QStringLiteral("select * from notes where (Title like \"%") + EscapeJetLikeText(text) +
-               QStringLiteral("%\" or Body like \"%") + EscapeJetLikeText(text) + QStringLiteral("%\") and Cat_id=") +
-               QString::number(cat) + QStringLiteral(" order by Title"));
+    Run(q, SearchStatement(cat, text));
     EXPECT_EQ(Titles(q), QStringList());
   }
 }

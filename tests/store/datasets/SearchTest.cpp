@@ -4,6 +4,7 @@
 #include "StoreFixture.h"
 
 #include "JetSql.h"
+#include "ListStatements.h"
 #include "SearchCopy.h"
 #include "Sqlite.h"
 
@@ -14,14 +15,6 @@
 namespace {
 
 QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
-
-// The statement the search page runs for a text.
-QString SearchText(qint64 category, const QString& text) {
-  const QString escaped = EscapeJetLikeText(text);
-  return QStringLiteral("select * from notes where (Title like \"%") + escaped +
-         QStringLiteral("%\" or Body like \"%") + escaped + QStringLiteral("%\") and Cat_id=") +
-         QString::number(category) + QStringLiteral(" order by Title");
-}
 
 // Every row of a list as the windows read it: title, body, date, category and favourite, as text.
 std::vector<QStringList> Shown(TDataSet* list) {
@@ -72,7 +65,7 @@ protected:
       AddEntry(other, Q(note[0]), Q(note[1]));
     }
     list = Query(QStringLiteral("naslov"));
-    Run(list, QStringLiteral("select * from notes where Cat_id=%1 order by Title").arg(category));
+    Run(list, BrowseStatement(category));
     ASSERT_TRUE(connection->SearchCopies()->WaitUntilRead(category));
   }
 
@@ -80,7 +73,7 @@ protected:
   void ExpectEveryTextAsTheStatement() {
     LikeStatements likes(connection);
     for (const char* text : kTexts) {
-      const QString statement = SearchText(category, Q(text));
+      const QString statement = SearchStatement(category, Q(text));
       Run(list, statement);
       EXPECT_FALSE(likes.Take()) << "the copy answers the search for \"" << text << "\"";
       const std::vector<QStringList> fromMemory = Shown(list);
@@ -110,21 +103,21 @@ protected:
 TEST_F(SearchTest, AnsweredFromMemoryAsTheStatementAnswers) { ExpectEveryTextAsTheStatement(); }
 
 TEST_F(SearchTest, FollowsThisProgramsWrites) {
-  Run(list, SearchText(category, QStringLiteral("sargarepa")));
+  Run(list, SearchStatement(category, QStringLiteral("sargarepa")));
   ASSERT_EQ(list->RecordCount(), 2);
   // A rename through the list itself, a new entry, and a favourite marked, as the windows store them.
   list->Edit();
   list->FieldByName(QStringLiteral("Title"))->SetAsString(QStringLiteral("Aaa šargarepa"));
   list->Post();
   AddEntry(category, QStringLiteral("Novi"), Q("još jedna šargarepa"));
-  Run(list, QStringLiteral("select * from notes where Cat_id=%1 order by Title").arg(category));
+  Run(list, BrowseStatement(category));
   list->Last();
   list->Edit();
   list->FieldByName(QStringLiteral("Favorite"))->SetAsInteger(1);
   list->Post();
   ExpectEveryTextAsTheStatement();
   // An entry deleted from the search page's list.
-  Run(list, SearchText(category, QStringLiteral("isti")));
+  Run(list, SearchStatement(category, QStringLiteral("isti")));
   list->Delete();
   ExpectEveryTextAsTheStatement();
 }
@@ -136,7 +129,7 @@ TEST_F(SearchTest, AnotherProgramsWriteIsSeen) {
                      .arg(category));
   }
   LikeStatements likes(connection);
-  Run(list, SearchText(category, QStringLiteral("sargarepa")));
+  Run(list, SearchStatement(category, QStringLiteral("sargarepa")));
   EXPECT_TRUE(likes.Take()) << "a stale copy leaves the search to the statement";
   EXPECT_EQ(list->RecordCount(), 3);
   ASSERT_TRUE(connection->SearchCopies()->WaitUntilRead(category));
@@ -144,11 +137,11 @@ TEST_F(SearchTest, AnotherProgramsWriteIsSeen) {
 }
 
 TEST_F(SearchTest, RowsFoundInMemoryAreReadWhenShown) {
-  Run(list, SearchText(category, QStringLiteral("isti")));
+  Run(list, SearchStatement(category, QStringLiteral("isti")));
   const std::vector<QStringList> expected = Shown(list);
   ASSERT_EQ(expected.size(), 3u);
   Statements statements(connection);
-  Run(list, SearchText(category, QStringLiteral("isti")));
+  Run(list, SearchStatement(category, QStringLiteral("isti")));
   EXPECT_EQ(statements.Take().filter(QStringLiteral("rowid")), QStringList()) << "no row read yet";
   // A list shows a row's title: the row's short values are read, not its body; a second look reads nothing.
   EXPECT_EQ(list->FieldByName(QStringLiteral("Title"))->AsStringAt(1), expected[1][0]);
@@ -180,11 +173,11 @@ TEST_F(SearchTest, ACategoryNoListShowsIsLetGo) {
   EXPECT_EQ(connection->SearchCopies()->Bytes(), 0u);
   // Both pages on one category keep one copy, until both leave it.
   TADOQuery* favourites = Query(QStringLiteral("ADOQuery1"));
-  Run(list, QStringLiteral("select * from notes where Cat_id=%1 order by Title").arg(category));
-  Run(favourites, QStringLiteral("select * from notes where Cat_id =%1  and Favorite=1 order by Title").arg(category));
+  Run(list, BrowseStatement(category));
+  Run(favourites, FavouritesStatement(category));
   ASSERT_TRUE(connection->SearchCopies()->WaitUntilRead(category));
   const std::size_t one = connection->SearchCopies()->Bytes();
-  Run(list, QStringLiteral("select * from notes where Cat_id=%1 order by Title").arg(other));
+  Run(list, BrowseStatement(other));
   QCoreApplication::sendPostedEvents();
   EXPECT_EQ(connection->SearchCopies()->Bytes(), one) << "the favourites still show the category";
   favourites->Close();

@@ -2,6 +2,7 @@
 // statement does: the same rows in the same order, for every kind of text,
 // after this connection's writes and after another connection's.
 #include "JetSql.h"
+#include "ListStatements.h"
 #include "Notebook.h"
 #include "SearchCopy.h"
 #include "Sqlite.h"
@@ -19,11 +20,6 @@
 namespace {
 
 QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
-
-// The pattern the search page builds for a text, as its statement holds it.
-QString PatternOf(const QString& text) {
-  return u'%' + EscapeJetLikeText(text).replace(QStringLiteral("\"\""), QStringLiteral("\"")) + u'%';
-}
 
 struct Note {
   const char* title;  // nullptr for null
@@ -95,14 +91,9 @@ protected:
     FDb = std::make_unique<TSqlDatabase>(FPath, kNotebookPassword, TSqlDatabase::OpenMode::MustExist);
   }
 
-  // The entries the search page's statement gives, in its order, by their keys.
-  std::vector<qint64> Statement(qint64 category, const QString& pattern) {
-    const QString jet = QStringLiteral(
-                            "select NoteID from notes where (Title like \"%1\" or "
-                            "Body like \"%1\") and Cat_id=%2 order by Title")
-                            .arg(QString(pattern).replace(u'"', QStringLiteral("\"\"")))
-                            .arg(category);
-    TSqlStatement st = FDb->Prepare(TranslateJetSql(jet));
+  // The entries the search page's statement gives, in its order, by their keys (the table's first column).
+  std::vector<qint64> Statement(qint64 category, const QString& searched) {
+    TSqlStatement st = FDb->Prepare(TranslateJetSql(SearchStatement(category, searched)));
     std::vector<qint64> keys;
     while (st.Step()) keys.push_back(st.ColumnInt64(0));
     return keys;
@@ -111,10 +102,10 @@ protected:
   // Every text of the table finds the same entries both ways.
   void ExpectSameAsStatement(TSearchCopies& copies, qint64 category) {
     for (const char* text : kTexts) {
-      const QString pattern = PatternOf(Q(text));
-      const std::optional<std::vector<qint64>> found = copies.Search(category, pattern);
+      const QString searched = Q(text);
+      const std::optional<std::vector<qint64>> found = copies.Search(category, searched);
       ASSERT_TRUE(found) << "search for \"" << text << "\"";
-      EXPECT_EQ(*found, Statement(category, pattern)) << "search for \"" << text << "\"";
+      EXPECT_EQ(*found, Statement(category, searched)) << "search for \"" << text << "\"";
     }
   }
 
@@ -129,38 +120,34 @@ TEST_F(SearchCopyTest, FindsWhatTheStatementFindsInItsOrder) {
   ASSERT_TRUE(copies.WaitUntilRead(1));
   ExpectSameAsStatement(copies, 1);
   // The table is not empty-handed: diacritics left out find, diacritics written do not.
-  EXPECT_EQ(copies.Search(1, PatternOf(QStringLiteral("sargarepa")))->size(), 2u);
-  EXPECT_EQ(copies.Search(1, PatternOf(Q("šargarepa")))->size(), 1u);
+  EXPECT_EQ(copies.Search(1, QStringLiteral("sargarepa"))->size(), 2u);
+  EXPECT_EQ(copies.Search(1, Q("šargarepa"))->size(), 1u);
   // "dj" is đ typed without its diacritic: it finds Đak, Đorđe and the literal "dj"s; đ typed finds only đ.
-  EXPECT_EQ(copies.Search(1, PatternOf(QStringLiteral("djak")))->size(), 1u);
-  EXPECT_EQ(copies.Search(1, PatternOf(QStringLiteral("DJ")))->size(), 4u);
-  EXPECT_EQ(copies.Search(1, PatternOf(Q("đ")))->size(), 3u);
+  EXPECT_EQ(copies.Search(1, QStringLiteral("djak"))->size(), 1u);
+  EXPECT_EQ(copies.Search(1, QStringLiteral("DJ"))->size(), 4u);
+  EXPECT_EQ(copies.Search(1, Q("đ"))->size(), 3u);
   // Halves of surrogate pairs alone, as a pasted text may hold them, find what the statement finds.
-  for (const QString& text : {QString(QChar(0xD800)), u'a' + QString(QChar(0xDC00)) + u'b'}) {
-    const QString pattern = PatternOf(text);
-    EXPECT_EQ(copies.Search(1, pattern), Statement(1, pattern));
-  }
+  for (const QString& text : {QString(QChar(0xD800)), u'a' + QString(QChar(0xDC00)) + u'b'})
+    EXPECT_EQ(copies.Search(1, text), Statement(1, text));
   // An empty text finds every entry with a title or a body.
-  EXPECT_EQ(copies.Search(1, PatternOf(QString()))->size(), std::size(kNotes) - 1);
+  EXPECT_EQ(copies.Search(1, QString())->size(), std::size(kNotes) - 1);
 }
 
-TEST_F(SearchCopyTest, AnswersOnlyForPlainTextsOfACategoryItHolds) {
+TEST_F(SearchCopyTest, AnswersOnlyForACategoryItHolds) {
   TSearchCopies copies(*FDb, kNotebookPassword);
-  EXPECT_FALSE(copies.Search(1, PatternOf(QStringLiteral("a"))));  // not held
+  EXPECT_FALSE(copies.Search(1, QStringLiteral("a")));  // not held
   copies.Hold(1);
   ASSERT_TRUE(copies.WaitUntilRead(1));
-  EXPECT_FALSE(copies.Search(2, PatternOf(QStringLiteral("a"))));
-  for (const char* pattern : {"a%", "%a", "%a_b%", "%[ab]%", "a", ""})
-    EXPECT_FALSE(copies.Search(1, Q(pattern))) << pattern;
+  EXPECT_FALSE(copies.Search(2, QStringLiteral("a")));
   // Five "dj"s, each of which may also be đ, are too many spellings to look for one by one.
-  EXPECT_FALSE(copies.Search(1, PatternOf(QStringLiteral("djdjdjdjdj"))));
-  EXPECT_TRUE(copies.Search(1, PatternOf(QStringLiteral("djdjdjdj"))));
+  EXPECT_FALSE(copies.Search(1, QStringLiteral("djdjdjdjdj")));
+  EXPECT_TRUE(copies.Search(1, QStringLiteral("djdjdjdj")));
   copies.Release(1);
-  EXPECT_TRUE(copies.Search(1, PatternOf(QStringLiteral("a")))) << "kept until let go";
+  EXPECT_TRUE(copies.Search(1, QStringLiteral("a"))) << "kept until let go";
   copies.Hold(1);
   copies.Release(1);
   copies.LetGoUnheld();
-  EXPECT_FALSE(copies.Search(1, PatternOf(QStringLiteral("a"))));
+  EXPECT_FALSE(copies.Search(1, QStringLiteral("a")));
 }
 
 TEST_F(SearchCopyTest, FollowsThisConnectionsWrites) {
@@ -184,7 +171,7 @@ TEST_F(SearchCopyTest, FollowsThisConnectionsWrites) {
   FDb->Exec(QStringLiteral("BEGIN"));
   FDb->Exec(QStringLiteral("DELETE FROM notes WHERE Cat_id = 1 AND Title LIKE '%isti%'"));
   FDb->Exec(QStringLiteral("ROLLBACK"));
-  EXPECT_FALSE(copies.Search(1, PatternOf(QStringLiteral("isti"))));
+  EXPECT_FALSE(copies.Search(1, QStringLiteral("isti")));
   ASSERT_TRUE(copies.WaitUntilRead(1));
   ExpectSameAsStatement(copies, 1);
 }
@@ -219,11 +206,11 @@ TEST_F(SearchCopyTest, AnswersAsTheStatementAroundTransactions) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     MakeNotebook(QString::fromUtf8(c.name) + QStringLiteral(".mdb"));
-    const QString pattern = PatternOf(QString::fromUtf8(c.text));
+    const QString searched = QString::fromUtf8(c.text);
     {
       TSearchCopies copies(*FDb, kNotebookPassword);
       // The copy's answer, or the statement's where it gives none.
-      const auto answer = [&] { return copies.Search(1, pattern).value_or(Statement(1, pattern)); };
+      const auto answer = [&] { return copies.Search(1, searched).value_or(Statement(1, searched)); };
       if (!c.copyInside) {
         copies.Hold(1);
         ASSERT_TRUE(copies.WaitUntilRead(1));
@@ -236,16 +223,16 @@ TEST_F(SearchCopyTest, AnswersAsTheStatementAroundTransactions) {
           // Waits for its reader, whose copy does not answer yet.
           EXPECT_FALSE(copies.WaitUntilRead(1));
         }
-        EXPECT_EQ(answer(), Statement(1, pattern)) << "after " << c.steps[i];
-        EXPECT_FALSE(copies.Search(1, pattern)) << "the copy answered inside the transaction";
+        EXPECT_EQ(answer(), Statement(1, searched)) << "after " << c.steps[i];
+        EXPECT_FALSE(copies.Search(1, searched)) << "the copy answered inside the transaction";
       }
       FDb->Exec(Q(c.steps.back()));
-      EXPECT_EQ(answer(), Statement(1, pattern)) << "after " << c.steps.back();
+      EXPECT_EQ(answer(), Statement(1, searched)) << "after " << c.steps.back();
       // Read again where it had to be, it answers again, as the statement does.
       bool read = false;
       for (int tries = 0; tries < 3 && !read; ++tries) read = copies.WaitUntilRead(1);
       ASSERT_TRUE(read);
-      EXPECT_EQ(copies.Search(1, pattern), Statement(1, pattern));
+      EXPECT_EQ(copies.Search(1, searched), Statement(1, searched));
       ExpectSameAsStatement(copies, 1);
     }
   }
@@ -260,7 +247,7 @@ TEST_F(SearchCopyTest, AnotherConnectionsWriteMakesItReadAgain) {
     RegisterJetDialect(other.Handle());
     other.Exec(Q("UPDATE notes SET Body = 'šargarepa drugde' WHERE Title = 'Kelvin' AND Cat_id = 1"));
   }
-  EXPECT_FALSE(copies.Search(1, PatternOf(QStringLiteral("sargarepa"))));
+  EXPECT_FALSE(copies.Search(1, QStringLiteral("sargarepa")));
   ASSERT_TRUE(copies.WaitUntilRead(1));
   ExpectSameAsStatement(copies, 1);
 }
@@ -270,16 +257,16 @@ TEST_F(SearchCopyTest, ADeletedCategoryIsReadAgainEmpty) {
   copies.Hold(1);
   ASSERT_TRUE(copies.WaitUntilRead(1));
   FDb->Exec(QStringLiteral("DELETE FROM kategorije WHERE ID = 1"));
-  EXPECT_FALSE(copies.Search(1, PatternOf(QStringLiteral("a"))));
+  EXPECT_FALSE(copies.Search(1, QStringLiteral("a")));
   ASSERT_TRUE(copies.WaitUntilRead(1));
-  EXPECT_EQ(copies.Search(1, PatternOf(QString()))->size(), 0u);
+  EXPECT_EQ(copies.Search(1, QString())->size(), 0u);
 }
 
 TEST_F(SearchCopyTest, ACategoryTooLargeIsLeftToTheStatement) {
   TSearchCopies copies(*FDb, kNotebookPassword, 256);
   copies.Hold(1);
   EXPECT_FALSE(copies.WaitUntilRead(1));
-  EXPECT_FALSE(copies.Search(1, PatternOf(QStringLiteral("a"))));
+  EXPECT_FALSE(copies.Search(1, QStringLiteral("a")));
   EXPECT_EQ(copies.Bytes(), 0u);
 }
 
@@ -293,7 +280,7 @@ TEST_F(SearchCopyTest, ANotebookLockedWhileReadingIsTriedAgain) {
   EXPECT_FALSE(copies.WaitUntilRead(1));
   other.Exec(QStringLiteral("COMMIT"));
   // The failed copy is begun again by the next search, which the statement answers.
-  EXPECT_FALSE(copies.Search(1, PatternOf(QStringLiteral("a"))));
+  EXPECT_FALSE(copies.Search(1, QStringLiteral("a")));
   ASSERT_TRUE(copies.WaitUntilRead(1));
   ExpectSameAsStatement(copies, 1);
 }
@@ -325,8 +312,7 @@ TEST_F(SearchCopyTest, AgreesWithTheStatementOnRandomNearMisses) {
   for (int i = 0; i < 300; ++i) {
     QString text = word(5);
     if (text.isEmpty()) text = QStringLiteral("c");
-    const QString pattern = PatternOf(text);
-    EXPECT_EQ(copies.Search(3, pattern), Statement(3, pattern)) << "search for \"" << text.toStdString() << "\"";
+    EXPECT_EQ(copies.Search(3, text), Statement(3, text)) << "search for \"" << text.toStdString() << "\"";
   }
 }
 
@@ -343,8 +329,7 @@ TEST_F(SearchCopyTest, LongBodiesAndLongTexts) {
   copies.Hold(1);
   ASSERT_TRUE(copies.WaitUntilRead(1));
   for (const QString& text : {QStringLiteral("xsargarepa"), QString(10 << 20, u'x')}) {
-    const QString pattern = PatternOf(text);
-    EXPECT_EQ(copies.Search(1, pattern), Statement(1, pattern)) << "a text of " << text.size() << " characters";
+    EXPECT_EQ(copies.Search(1, text), Statement(1, text)) << "a text of " << text.size() << " characters";
   }
 }
 
@@ -373,8 +358,8 @@ TEST_F(SearchCopyTest, ALargeCopyFindsInBothHalves) {
   ASSERT_GT(copies.Bytes(), std::size_t(4) << 20);
   for (const char* text :
        {"sargarepa", "šargarepa", "cevapi", "ćevapi", "dak", "đak", "djak", "naslov 4", "h abc", "nema"}) {
-    const QString pattern = PatternOf(Q(text));
-    EXPECT_EQ(copies.Search(4, pattern), Statement(4, pattern)) << "search for \"" << text << "\"";
+    const QString searched = Q(text);
+    EXPECT_EQ(copies.Search(4, searched), Statement(4, searched)) << "search for \"" << text << "\"";
   }
 }
 
@@ -416,8 +401,8 @@ TEST_F(SearchCopyTest, ChangedEntriesKeepTheCopyNearItsTextsSize) {
       change.Reset();
     }
     FDb->Exec(QStringLiteral("COMMIT"));
-    const QString pattern = PatternOf(QStringLiteral("kraj%1").arg(round));
-    ASSERT_EQ(copies.Search(5, pattern), Statement(5, pattern)) << "round " << round;
+    const QString searched = QStringLiteral("kraj%1").arg(round);
+    ASSERT_EQ(copies.Search(5, searched), Statement(5, searched)) << "round " << round;
   }
   // A quarter more than the text, and a round's changes, with a page for each.
   const std::size_t bound = text + text / 4 + std::size_t(kPerRound) * (body.size() + 64 + 4096);
