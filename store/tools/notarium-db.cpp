@@ -330,99 +330,136 @@ TNotebookKey NewPassphrase(const QString& file, const TArguments& args) {
   return TNotebookKey::Passphrase(std::move(text));
 }
 
-int Run(const QString& command, const QStringList& rest) {
-  const auto format = [](const QString& name) {
-    if (name == QLatin1String("json")) return TExportFormat::Json;
-    if (name == QLatin1String("markdown")) return TExportFormat::Markdown;
-    if (name == QLatin1String("html")) return TExportFormat::Html;
-    throw TWrongUse{QStringLiteral("unknown format %1 (json, markdown or html)").arg(name)};
-  };
+TExportFormat FormatNamed(const QString& name) {
+  if (name == QLatin1String("json")) return TExportFormat::Json;
+  if (name == QLatin1String("markdown")) return TExportFormat::Markdown;
+  if (name == QLatin1String("html")) return TExportFormat::Html;
+  throw TWrongUse{QStringLiteral("unknown format %1 (json, markdown or html)").arg(name)};
+}
+
+int CreateCommand(const TArguments& args) {
+  const QString file = NotebookArgument(args.positional, 0);
+  CreateNotebook(file);
+  Print(stdout, QStringLiteral("Created the empty notebook %1.").arg(file));
+  return 0;
+}
+
+int CheckCommand(const TArguments& args) {
+  const QString file = NotebookArgument(args.positional, 0);
+  const TNotebookKey key = NotebookKey(file, args);
+  const TNotebookCounts counts = CheckNotebook(file, key);
+  Print(stdout, QStringLiteral("%1: %2; locked with %3.")
+                    .arg(file, Contents(counts.entries, counts.categories),
+                         key.OwnPassphrase() ? QStringLiteral("a passphrase of its own")
+                                             : QStringLiteral("the program's password")));
+  WarnOfOrphans(counts.orphans);
+  return 0;
+}
+
+int ExportCommand(const TArguments& args) {
+  const auto chosen = args.options.find(QStringLiteral("format"));
+  if (chosen == args.options.end()) throw TWrongUse{QStringLiteral("export needs --format json|markdown|html")};
+  const TExportFormat format = FormatNamed(chosen->second);
+  const QString file = NotebookArgument(args.positional, 0);
+  const auto out = args.options.find(QStringLiteral("out"));
+  qint64 orphans = 0;
+  WriteAll(WriteExport(ReadNotebook(file, NotebookKey(file, args), &orphans), format),
+           out == args.options.end() ? QString() : out->second, file);
+  WarnOfOrphans(orphans);
+  return 0;
+}
+
+int ImportCommand(const TArguments& args) {
+  const QString json = Absolute(args.positional[0]);
+  const QString file = NotebookArgument(args.positional, 1);
+  // Only a file: a device or a pipe could go on for ever, and the file's size bounds what is read.
+  if (QFileInfo(json).exists() && !QFileInfo(json).isFile())
+    throw Exception(QStringLiteral("The export %1 is not a file; nothing was imported.").arg(json));
+  QFile in(json);
+  if (!in.open(QIODevice::ReadOnly))
+    throw Exception(QStringLiteral("The export %1 cannot be read: %2").arg(json, in.errorString()));
+  TNotebookCounts made;
+  try {
+    made = ImportJsonExport(in.read(in.size()), file);
+  } catch (const EImportError& e) {
+    throw Exception(QStringLiteral("%1 cannot be imported: %2 No notebook was made.").arg(json, e.Message()));
+  }
+  Print(stdout, QStringLiteral("Made the notebook %1 with %2.").arg(file, Contents(made.entries, made.categories)));
+  return 0;
+}
+
+int BackupCommand(const TArguments& args) {
+  const QStringList& p = args.positional;
+  const QString file = NotebookArgument(p.size() == 2 ? p : QStringList(), 0);
+  const QString dest = Absolute(p.last());
+  const TNotebookCounts counts = BackupNotebook(file, dest, NotebookKey(file, args));
+  Print(stdout, QStringLiteral("Copied %1 to %2: %3.").arg(file, dest, Contents(counts.entries, counts.categories)));
+  return 0;
+}
+
+int PassphraseCommand(const TArguments& args) {
+  const QString file = NotebookArgument(args.positional, 0);
+  const bool remove = args.options.count(QStringLiteral("remove")) != 0;
+  if (remove && args.options.count(QStringLiteral("passphrase-file")))
+    throw TWrongUse{QStringLiteral("--remove takes no new passphrase")};
+  const TNotebookKey current =
+      KeyOpening(file, args, QStringLiteral("current-passphrase-file"), QStringLiteral("Current passphrase of %1: "));
+  if (remove && !current.OwnPassphrase()) {
+    Print(stdout, QStringLiteral("%1 has no passphrase of its own; nothing was changed.").arg(file));
+    return 0;
+  }
+  const TNotebookKey next = remove ? TNotebookKey() : NewPassphrase(file, args);
+  const TNotebookCounts counts = ChangeNotebookKey(file, current, next);
+  Print(stdout, QStringLiteral("%1 (%2) is locked with %3 now.")
+                    .arg(file, Contents(counts.entries, counts.categories),
+                         remove ? QStringLiteral("the program's password") : QStringLiteral("your passphrase")));
+  return 0;
+}
+
+// What each command takes and does: how many arguments besides its options, the options that take a value (by the
+// name it is kept under), the options that stand alone, and the work.
+struct TCommandRun {
+  qsizetype least;
+  qsizetype most;
   std::map<QString, QString> valueOptions;
   std::set<QString> flags;
-  if (command == QLatin1String("export"))
-    valueOptions = {{QStringLiteral("--format"), QStringLiteral("format")},
-                    {QStringLiteral("-o"), QStringLiteral("out")},
-                    {QStringLiteral("--output"), QStringLiteral("out")}};
-  if (command != QLatin1String("create") && command != QLatin1String("import"))
-    valueOptions[QStringLiteral("--passphrase-file")] = QStringLiteral("passphrase-file");
-  if (command == QLatin1String("passphrase")) {
-    valueOptions[QStringLiteral("--current-passphrase-file")] = QStringLiteral("current-passphrase-file");
-    flags.insert(QStringLiteral("--remove"));
-  }
-  const TArguments args = Parse(rest, valueOptions, flags);
-  if (args.help) return Usage(stdout, 0, command);
-  const QStringList& p = args.positional;
-  const auto takes = [&](qsizetype least, qsizetype most) {
-    if (p.size() < least || p.size() > most) throw TWrongUse{QStringLiteral("wrong number of arguments")};
+  int (*run)(const TArguments&);
+};
+
+const std::map<QString, TCommandRun>& CommandRuns() {
+  const std::pair<QString, QString> passphraseFile{QStringLiteral("--passphrase-file"),
+                                                   QStringLiteral("passphrase-file")};
+  static const std::map<QString, TCommandRun> runs = {
+      {QStringLiteral("create"), {0, 1, {}, {}, &CreateCommand}},
+      {QStringLiteral("check"), {0, 1, {passphraseFile}, {}, &CheckCommand}},
+      {QStringLiteral("export"),
+       {0,
+        1,
+        {passphraseFile,
+         {QStringLiteral("--format"), QStringLiteral("format")},
+         {QStringLiteral("-o"), QStringLiteral("out")},
+         {QStringLiteral("--output"), QStringLiteral("out")}},
+        {},
+        &ExportCommand}},
+      {QStringLiteral("import"), {1, 2, {}, {}, &ImportCommand}},
+      {QStringLiteral("backup"), {1, 2, {passphraseFile}, {}, &BackupCommand}},
+      {QStringLiteral("passphrase"),
+       {0,
+        1,
+        {passphraseFile, {QStringLiteral("--current-passphrase-file"), QStringLiteral("current-passphrase-file")}},
+        {QStringLiteral("--remove")},
+        &PassphraseCommand}},
   };
-  if (command == QLatin1String("create")) {
-    takes(0, 1);
-    const QString file = NotebookArgument(p, 0);
-    CreateNotebook(file);
-    Print(stdout, QStringLiteral("Created the empty notebook %1.").arg(file));
-  } else if (command == QLatin1String("check")) {
-    takes(0, 1);
-    const QString file = NotebookArgument(p, 0);
-    const TNotebookKey key = NotebookKey(file, args);
-    const TNotebookCounts counts = CheckNotebook(file, key);
-    Print(stdout, QStringLiteral("%1: %2; locked with %3.")
-                      .arg(file, Contents(counts.entries, counts.categories),
-                           key.OwnPassphrase() ? QStringLiteral("a passphrase of its own")
-                                               : QStringLiteral("the program's password")));
-    WarnOfOrphans(counts.orphans);
-  } else if (command == QLatin1String("export")) {
-    takes(0, 1);
-    const auto chosen = args.options.find(QStringLiteral("format"));
-    if (chosen == args.options.end()) throw TWrongUse{QStringLiteral("export needs --format json|markdown|html")};
-    const TExportFormat f = format(chosen->second);
-    const QString file = NotebookArgument(p, 0);
-    const auto out = args.options.find(QStringLiteral("out"));
-    qint64 orphans = 0;
-    WriteAll(WriteExport(ReadNotebook(file, NotebookKey(file, args), &orphans), f),
-             out == args.options.end() ? QString() : out->second, file);
-    WarnOfOrphans(orphans);
-  } else if (command == QLatin1String("import")) {
-    takes(1, 2);
-    const QString json = Absolute(p[0]);
-    const QString file = NotebookArgument(p, 1);
-    // Only a file: a device or a pipe could go on for ever, and the file's size bounds what is read.
-    if (QFileInfo(json).exists() && !QFileInfo(json).isFile())
-      throw Exception(QStringLiteral("The export %1 is not a file; nothing was imported.").arg(json));
-    QFile in(json);
-    if (!in.open(QIODevice::ReadOnly))
-      throw Exception(QStringLiteral("The export %1 cannot be read: %2").arg(json, in.errorString()));
-    TNotebookCounts made;
-    try {
-      made = ImportJsonExport(in.read(in.size()), file);
-    } catch (const EImportError& e) {
-      throw Exception(QStringLiteral("%1 cannot be imported: %2 No notebook was made.").arg(json, e.Message()));
-    }
-    Print(stdout, QStringLiteral("Made the notebook %1 with %2.").arg(file, Contents(made.entries, made.categories)));
-  } else if (command == QLatin1String("backup")) {
-    takes(1, 2);
-    const QString file = NotebookArgument(p.size() == 2 ? p : QStringList(), 0);
-    const QString dest = Absolute(p.last());
-    const TNotebookCounts counts = BackupNotebook(file, dest, NotebookKey(file, args));
-    Print(stdout, QStringLiteral("Copied %1 to %2: %3.").arg(file, dest, Contents(counts.entries, counts.categories)));
-  } else if (command == QLatin1String("passphrase")) {
-    takes(0, 1);
-    const QString file = NotebookArgument(p, 0);
-    const bool remove = args.options.count(QStringLiteral("remove")) != 0;
-    if (remove && args.options.count(QStringLiteral("passphrase-file")))
-      throw TWrongUse{QStringLiteral("--remove takes no new passphrase")};
-    const TNotebookKey current =
-        KeyOpening(file, args, QStringLiteral("current-passphrase-file"), QStringLiteral("Current passphrase of %1: "));
-    if (remove && !current.OwnPassphrase()) {
-      Print(stdout, QStringLiteral("%1 has no passphrase of its own; nothing was changed.").arg(file));
-      return 0;
-    }
-    const TNotebookKey next = remove ? TNotebookKey() : NewPassphrase(file, args);
-    const TNotebookCounts counts = ChangeNotebookKey(file, current, next);
-    Print(stdout, QStringLiteral("%1 (%2) is locked with %3 now.")
-                      .arg(file, Contents(counts.entries, counts.categories),
-                           remove ? QStringLiteral("the program's password") : QStringLiteral("your passphrase")));
-  }
-  return 0;
+  return runs;
+}
+
+int Run(const QString& command, const QStringList& rest) {
+  const TCommandRun& c = CommandRuns().at(command);
+  const TArguments args = Parse(rest, c.valueOptions, c.flags);
+  if (args.help) return Usage(stdout, 0, command);
+  if (args.positional.size() < c.least || args.positional.size() > c.most)
+    throw TWrongUse{QStringLiteral("wrong number of arguments")};
+  return c.run(args);
 }
 
 }  // namespace
