@@ -44,33 +44,80 @@ namespace {
 // The longest first line of a passphrase file, in bytes.
 constexpr qsizetype kMaxPassphraseLine = qsizetype(1) << 20;
 
+struct TArguments;
+int CreateCommand(const TArguments& args);
+int CheckCommand(const TArguments& args);
+int ExportCommand(const TArguments& args);
+int ImportCommand(const TArguments& args);
+int BackupCommand(const TArguments& args);
+int PassphraseCommand(const TArguments& args);
+
+// A command: its usage and what it does, how many arguments it takes besides its options, the options that take a
+// value (by the name the value is kept under), the options that stand alone, and the work.
 struct TCommand {
   const char* usage;
   const char* help;
+  qsizetype least = 0;
+  qsizetype most = 1;
+  std::map<QString, QString> valueOptions;
+  std::set<QString> flags;
+  int (*run)(const TArguments&) = nullptr;
 };
+
+const std::pair<const QString, QString> kPassphraseFile{QStringLiteral("--passphrase-file"),
+                                                        QStringLiteral("passphrase-file")};
 
 const std::map<QString, TCommand> kCommands = {
     {QStringLiteral("create"),
-     {"notarium-db create [FILE]", "Makes a new, empty notebook at FILE; an existing FILE is never overwritten.\n"}},
+     {"notarium-db create [FILE]",
+      "Makes a new, empty notebook at FILE; an existing FILE is never overwritten.\n",
+      0,
+      1,
+      {},
+      {},
+      &CreateCommand}},
     {QStringLiteral("check"),
      {"notarium-db check [FILE] [--passphrase-file F]",
       "Checks the whole notebook and counts its entries and categories, or says what is wrong;\n"
-      "says too whether the notebook has a passphrase of its own.\n"}},
+      "says too whether the notebook has a passphrase of its own.\n",
+      0,
+      1,
+      {kPassphraseFile},
+      {},
+      &CheckCommand}},
     {QStringLiteral("export"),
      {"notarium-db export [FILE] --format json|markdown|html [-o OUT] [--passphrase-file F]",
       "Writes every category and entry of the notebook, in UTF-8, to OUT or the standard output.\n"
       "json is the exchange format that import reads back:\n"
       "  {\"format\":\"notarium-export\",\"version\":1,\"categories\":[{\"name\":..,\"entries\":\n"
       "    [{\"title\":..,\"body\":..,\"entered\":\"yyyy-MM-dd[Thh:mm:ss]\",\"favorite\":true|false}]}]}\n"
-      "markdown and html are documents to read, one section per category.\n"}},
+      "markdown and html are documents to read, one section per category.\n",
+      0,
+      1,
+      {kPassphraseFile,
+       {QStringLiteral("--format"), QStringLiteral("format")},
+       {QStringLiteral("-o"), QStringLiteral("out")},
+       {QStringLiteral("--output"), QStringLiteral("out")}},
+      {},
+      &ExportCommand}},
     {QStringLiteral("import"),
      {"notarium-db import JSON [FILE]",
       "Makes a new notebook at FILE holding a JSON export; an existing FILE is never touched,\n"
-      "and an export that cannot be read leaves nothing behind.\n"}},
+      "and an export that cannot be read leaves nothing behind.\n",
+      1,
+      2,
+      {},
+      {},
+      &ImportCommand}},
     {QStringLiteral("backup"),
      {"notarium-db backup [FILE] DEST [--passphrase-file F]",
       "Copies the notebook to DEST, whole and consistent even while the program writes to it,\n"
-      "locked with the same password or passphrase. DEST must not exist; the notebook is only read.\n"}},
+      "locked with the same password or passphrase. DEST must not exist; the notebook is only read.\n",
+      1,
+      2,
+      {kPassphraseFile},
+      {},
+      &BackupCommand}},
     {QStringLiteral("passphrase"),
      {"notarium-db passphrase [FILE] [--passphrase-file F] [--current-passphrase-file F] [--remove]",
       "Locks the notebook with a passphrase of your own instead of the program's password, or\n"
@@ -81,7 +128,12 @@ const std::map<QString, TCommand> kCommands = {
       "passphrase cannot be recovered. The notebook is written anew beside itself and replaced in\n"
       "one step, so it always opens with the old key or the new one. Notarium must be closed.\n"
       "Every other command that reads the notebook takes its passphrase the same way\n"
-      "(--passphrase-file F, or typed on the terminal).\n"}},
+      "(--passphrase-file F, or typed on the terminal).\n",
+      0,
+      1,
+      {kPassphraseFile, {QStringLiteral("--current-passphrase-file"), QStringLiteral("current-passphrase-file")}},
+      {QStringLiteral("--remove")},
+      &PassphraseCommand}},
 };
 
 void Print(FILE* out, const QString& text) { std::fprintf(out, "%s\n", text.toLocal8Bit().constData()); }
@@ -416,45 +468,8 @@ int PassphraseCommand(const TArguments& args) {
   return 0;
 }
 
-// What each command takes and does: how many arguments besides its options, the options that take a value (by the
-// name it is kept under), the options that stand alone, and the work.
-struct TCommandRun {
-  qsizetype least;
-  qsizetype most;
-  std::map<QString, QString> valueOptions;
-  std::set<QString> flags;
-  int (*run)(const TArguments&);
-};
-
-const std::map<QString, TCommandRun>& CommandRuns() {
-  const std::pair<QString, QString> passphraseFile{QStringLiteral("--passphrase-file"),
-                                                   QStringLiteral("passphrase-file")};
-  static const std::map<QString, TCommandRun> runs = {
-      {QStringLiteral("create"), {0, 1, {}, {}, &CreateCommand}},
-      {QStringLiteral("check"), {0, 1, {passphraseFile}, {}, &CheckCommand}},
-      {QStringLiteral("export"),
-       {0,
-        1,
-        {passphraseFile,
-         {QStringLiteral("--format"), QStringLiteral("format")},
-         {QStringLiteral("-o"), QStringLiteral("out")},
-         {QStringLiteral("--output"), QStringLiteral("out")}},
-        {},
-        &ExportCommand}},
-      {QStringLiteral("import"), {1, 2, {}, {}, &ImportCommand}},
-      {QStringLiteral("backup"), {1, 2, {passphraseFile}, {}, &BackupCommand}},
-      {QStringLiteral("passphrase"),
-       {0,
-        1,
-        {passphraseFile, {QStringLiteral("--current-passphrase-file"), QStringLiteral("current-passphrase-file")}},
-        {QStringLiteral("--remove")},
-        &PassphraseCommand}},
-  };
-  return runs;
-}
-
 int Run(const QString& command, const QStringList& rest) {
-  const TCommandRun& c = CommandRuns().at(command);
+  const TCommand& c = kCommands.at(command);
   const TArguments args = Parse(rest, c.valueOptions, c.flags);
   if (args.help) return Usage(stdout, 0, command);
   if (args.positional.size() < c.least || args.positional.size() > c.most)
