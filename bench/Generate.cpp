@@ -46,12 +46,12 @@ QString Title(QRandomGenerator& rng) {
 }
 
 // Sentences of words, a line break now and then, cut to the byte size, or to
-// the spec's number of characters.
-QString Body(QRandomGenerator& rng, const TBenchNotebook& spec) {
+// the shape's number of characters.
+QString Body(QRandomGenerator& rng, const TBenchNotebook& shape) {
   int bytes = 0, characters = 0;
-  if (spec.evenBodies) {
-    characters = spec.shortestBody +
-                 static_cast<int>(rng.bounded(static_cast<quint32>(spec.longestBody - spec.shortestBody + 1)));
+  if (shape.evenBodies) {
+    characters = shape.shortestBody +
+                 static_cast<int>(rng.bounded(static_cast<quint32>(shape.longestBody - shape.shortestBody + 1)));
   } else {
     const double u = rng.generateDouble();
     bytes = 200 + static_cast<int>(3896.0 * u * u * u * u);  // 200 B .. 4 KB, about 1 KB on average
@@ -59,7 +59,7 @@ QString Body(QRandomGenerator& rng, const TBenchNotebook& spec) {
   QString text;
   int size = 0;
   int inSentence = 0;
-  while (spec.evenBodies ? text.size() < characters : size < bytes) {
+  while (shape.evenBodies ? text.size() < characters : size < bytes) {
     QString w = Word(rng);
     if (inSentence == 0) w[0] = w[0].toUpper();
     const bool ends = ++inSentence >= 6 + static_cast<int>(rng.bounded(10u));
@@ -72,7 +72,7 @@ QString Body(QRandomGenerator& rng, const TBenchNotebook& spec) {
     text += w;
     size += static_cast<int>(w.toUtf8().size());
   }
-  if (spec.evenBodies) return text.left(characters);
+  if (shape.evenBodies) return text.left(characters);
   // Cut at a character's start, never inside one.
   QByteArray utf8 = text.toUtf8();
   int cut = bytes;
@@ -83,31 +83,31 @@ QString Body(QRandomGenerator& rng, const TBenchNotebook& spec) {
 
 }  // namespace
 
-QStringList BenchCategoryNames(const TBenchNotebook& spec) {
+QStringList BenchCategoryNames(const TBenchNotebook& shape) {
   QStringList names{QStringLiteral("Posao i kuća"), QStringLiteral("Šećer i čokolada")};
   const char* const others[] = {"Knjige",       "Filmovi", "Putovanja", "Recepti",  "Zdravlje", "Škola",
                                 "Računi",       "Lozinke", "Adrese",    "Telefoni", "Đaci",     "Žurke",
                                 "Ćevabdžinice", "Čitanje", "Garden",    "Projects", "Travel",   "Music"};
-  for (int i = 2; i < spec.categories; ++i) {
+  for (int i = 2; i < shape.categories; ++i) {
     const QString base = QString::fromUtf8(others[(i - 2) % std::size(others)]);
     names << (i - 2 < static_cast<int>(std::size(others)) ? base : base + QStringLiteral(" %1").arg(i));
   }
   return names;
 }
 
-void GenerateBenchNotebook(const QString& path, const TBenchNotebook& spec) {
-  const QStringList names = BenchCategoryNames(spec);
+void GenerateBenchNotebook(const QString& path, const TBenchNotebook& shape) {
+  const QStringList names = BenchCategoryNames(shape);
   // Which category each entry goes to, in the order they are written.
   std::vector<int> categoryOf;
-  categoryOf.reserve(static_cast<size_t>(spec.entries));
-  const int large = std::min(spec.largeCategory, spec.entries);
-  const int small = std::min(spec.smallCategory, spec.entries - large);
+  categoryOf.reserve(static_cast<size_t>(shape.entries));
+  const int large = std::min(shape.largeCategory, shape.entries);
+  const int small = std::min(shape.smallCategory, shape.entries - large);
   categoryOf.insert(categoryOf.end(), static_cast<size_t>(large), 0);
   categoryOf.insert(categoryOf.end(), static_cast<size_t>(small), 1);
-  const int others = std::max(1, spec.categories - 2);
-  for (int i = 0; categoryOf.size() < static_cast<size_t>(spec.entries); ++i)
-    categoryOf.push_back(spec.categories > 2 ? 2 + i % others : i % spec.categories);
-  QRandomGenerator rng(spec.seed);
+  const int others = std::max(1, shape.categories - 2);
+  for (int i = 0; categoryOf.size() < static_cast<size_t>(shape.entries); ++i)
+    categoryOf.push_back(shape.categories > 2 ? 2 + i % others : i % shape.categories);
+  QRandomGenerator rng(shape.seed);
   std::shuffle(categoryOf.begin(), categoryOf.end(), rng);
 
   CreateNotebook(path, kNotebookPassword, [&](TSqlDatabase& db) {
@@ -123,12 +123,12 @@ void GenerateBenchNotebook(const QString& path, const TBenchNotebook& spec) {
         db.Prepare(QStringLiteral("INSERT INTO notes (Title, Body, Entered, Cat_id, Favorite) VALUES (?, ?, ?, ?, ?)"));
     const QDate first(2016, 12, 13);
     const qint64 days = first.daysTo(QDate(2026, 12, 12));
-    for (int i = 0; i < spec.entries; ++i) {
+    for (int i = 0; i < shape.entries; ++i) {
       note.Bind(1, Title(rng));
-      note.Bind(2, Body(rng, spec));
-      note.Bind(3, first.addDays(days * i / std::max(1, spec.entries)).toString(QStringLiteral("yyyy-MM-dd")));
+      note.Bind(2, Body(rng, shape));
+      note.Bind(3, first.addDays(days * i / std::max(1, shape.entries)).toString(QStringLiteral("yyyy-MM-dd")));
       note.Bind(4, QVariant(ids[static_cast<size_t>(categoryOf[static_cast<size_t>(i)])]));
-      note.Bind(5, QVariant(qint64(static_cast<int>(rng.bounded(100u)) < spec.favouritePercent ? 1 : 0)));
+      note.Bind(5, QVariant(qint64(static_cast<int>(rng.bounded(100u)) < shape.favouritePercent ? 1 : 0)));
       note.Step();
       note.Reset();
     }

@@ -23,7 +23,7 @@ struct TBenchNotebook {
 
 // The names of the categories, in the order they are made: the large one
 // first, the small one second.
-QStringList BenchCategoryNames(const TBenchNotebook& spec);
+QStringList BenchCategoryNames(const TBenchNotebook& shape);
 inline const QString kCommonWord = QStringLiteral("kuća");
 inline const QString kMissingText = QStringLiteral("nema-ovoga-nigde");
 // Two words seldom side by side, typed without diacritics.
@@ -33,7 +33,7 @@ inline const QString kTwoLetters = QStringLiteral("ka");
 // Makes the notebook at `path` (which must not exist): entries of Serbian and
 // English words with č ć đ š ž in both cases, titles of 20 to 60 characters,
 // bodies of 200 bytes to 4 KB (most short, about 1 KB on average) or of the
-// spec's even spread of lengths, dates over
+// shape's even spread of lengths, dates over
 // ten years in the order the entries were written, the categories mixed as a
 // notebook grows. Raises EDatabaseError.
-void GenerateBenchNotebook(const QString& path, const TBenchNotebook& spec);
+void GenerateBenchNotebook(const QString& path, const TBenchNotebook& shape);

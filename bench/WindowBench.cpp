@@ -286,14 +286,14 @@ QString Verdict(const TFigure& f) {
 
 class TBench {
 public:
-  TBench(QString notebook, int runs, TBenchNotebook spec)
+  TBench(QString notebook, int runs, TBenchNotebook shape)
       : FNotebook(std::move(notebook)),
         FRuns(runs),
-        FSpec(spec),
+        FShape(shape),
         FShell(QStringLiteral("sqlcipher"),
                QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("libnotarium-jet.so")),
                kNotebookPassword) {
-    const QStringList names = BenchCategoryNames(spec);
+    const QStringList names = BenchCategoryNames(shape);
     FLarge = names[0];
     FSmall = names[1];
   }
@@ -313,14 +313,14 @@ private:
   void MeasureStart();
   // The memory probe on the notebook in `folder`, described as `notebook`.
   void MeasureMemory(const QString& notebook, const QString& folder);
-  void Generate(const QString& path, const TBenchNotebook& spec);
+  void Generate(const QString& path, const TBenchNotebook& shape);
   void MeasureWindows();
   void MeasureSavesBesideABackup();
   void Print(const QString& markdown) const;
 
   QString FNotebook;
   int FRuns;
-  TBenchNotebook FSpec;
+  TBenchNotebook FShape;
   TShell FShell;
   QString FLarge, FSmall;
   QTemporaryDir FFolder;
@@ -415,7 +415,7 @@ void TBench::MeasureStart() {
   MeasureMemory(QStringLiteral("this notebook"), FFolder.path());
   // The same on a notebook of bodies of 200 to 2,100 characters, every length as likely: more text in the large
   // category. Made beside the notebook the first time, and kept.
-  TBenchNotebook even = FSpec;
+  TBenchNotebook even = FShape;
   even.evenBodies = true;
   const QFileInfo main(FNotebook);
   const QString evenNotebook = main.dir().filePath(
@@ -442,13 +442,13 @@ void TBench::MeasureMemory(const QString& notebook, const QString& folder) {
   std::fflush(stdout);
 }
 
-void TBench::Generate(const QString& path, const TBenchNotebook& spec) {
-  std::printf("Generating %s (%d entries)...\n", path.toUtf8().constData(), spec.entries);
+void TBench::Generate(const QString& path, const TBenchNotebook& shape) {
+  std::printf("Generating %s (%d entries)...\n", path.toUtf8().constData(), shape.entries);
   std::fflush(stdout);
   QElapsedTimer t;
   t.start();
   QDir().mkpath(QFileInfo(path).absolutePath());
-  GenerateBenchNotebook(path, spec);
+  GenerateBenchNotebook(path, shape);
   std::printf("  made in %.1f s, %.1f MB\n", static_cast<double>(t.elapsed()) / 1000,
               static_cast<double>(QFileInfo(path).size()) / 1e6);
 }
@@ -777,10 +777,10 @@ void TBench::Print(const QString& markdown) const {
   md += QStringLiteral(
             "Notarium benchmark: %1 entries in %2 categories, the large one %3, the small one %4; median "
             "of %5 runs unless said; Qt offscreen platform.\n\n")
-            .arg(FSpec.entries)
-            .arg(FSpec.categories)
-            .arg(FSpec.largeCategory)
-            .arg(FSpec.smallCategory)
+            .arg(FShape.entries)
+            .arg(FShape.categories)
+            .arg(FShape.largeCategory)
+            .arg(FShape.smallCategory)
             .arg(FRuns);
   md +=
       QStringLiteral("| action | Notarium ms | of which painting | sqlcipher shell ms | ratio | target met | note |\n");
@@ -827,7 +827,7 @@ void TBench::Print(const QString& markdown) const {
 }
 
 int TBench::Run(const QString& markdown) {
-  if (!QFileInfo::exists(FNotebook)) Generate(FNotebook, FSpec);
+  if (!QFileInfo::exists(FNotebook)) Generate(FNotebook, FShape);
   if (!FShell.Available()) std::printf("  (no sqlcipher shell or no dialect extension: the shell's column is empty)\n");
   FWork = FFolder.filePath(QStringLiteral("db.mdb"));
   if (!QFile::copy(FNotebook, FWork)) throw Exception(QStringLiteral("cannot copy %1").arg(FNotebook));
@@ -877,7 +877,7 @@ int main(int argc, char** argv) {
   TApplication application;
   QString notebook = QDir::current().filePath(QStringLiteral("bench-notebook.mdb"));
   QString markdown;
-  TBenchNotebook spec;
+  TBenchNotebook shape;
   int runs = 7;
   QString only;
   bool verbose = false;
@@ -888,9 +888,9 @@ int main(int argc, char** argv) {
     if (a == QLatin1String("--notebook") && hasValue) {
       notebook = args[++i];
     } else if (a == QLatin1String("--entries") && hasValue) {
-      spec.entries = args[++i].toInt();
-      spec.largeCategory = spec.entries / 2;
-      spec.smallCategory = spec.entries / 20;
+      shape.entries = args[++i].toInt();
+      shape.largeCategory = shape.entries / 2;
+      shape.smallCategory = shape.entries / 20;
     } else if (a == QLatin1String("--runs") && hasValue) {
       runs = args[++i].toInt();
     } else if (a == QLatin1String("--markdown") && hasValue) {
@@ -905,12 +905,12 @@ int main(int argc, char** argv) {
       return help ? 0 : 2;
     }
   }
-  if (spec.entries < 100 || runs < 1) {
+  if (shape.entries < 100 || runs < 1) {
     std::fputs("notarium-bench: --entries takes at least 100, --runs at least 1\n", stderr);
     return 2;
   }
   try {
-    TBench bench(QFileInfo(notebook).absoluteFilePath(), runs, spec);
+    TBench bench(QFileInfo(notebook).absoluteFilePath(), runs, shape);
     bench.SetOnly(only);
     bench.SetVerbose(verbose);
     return bench.Run(markdown);
