@@ -3,6 +3,7 @@
 #include "ADODB.h"
 #include "MainWindowFixture.h"
 #include "Startup.h"
+#include "TestHelper.h"
 
 #include <QProcess>
 
@@ -59,13 +60,7 @@ TEST(CommandLine, AnUnknownOptionPrintsTheUsageAndEndsWithTwo) {
        {QStringList{QStringLiteral("--bogus")}, QStringList{QStringLiteral("a.mdb"), QStringLiteral("b.mdb")}}) {
     const std::string line = arguments.join(QLatin1Char(' ')).toStdString();
     QProcess p;
-    p.setWorkingDirectory(folder.path());
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    env.remove(QStringLiteral("DISPLAY"));
-    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral(NOTARIUM_EXE), arguments);
+    StartWithoutADisplay(p, QStringLiteral(NOTARIUM_EXE), folder.path(), arguments);
     ASSERT_TRUE(p.waitForFinished(30000)) << line;
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << line;
     EXPECT_EQ(p.exitCode(), 2) << line;

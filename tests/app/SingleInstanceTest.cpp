@@ -3,6 +3,7 @@
 #include "Forms.h"
 #include "Notebook.h"
 #include "SingleInstance.h"
+#include "TestHelper.h"
 #include "TestModalHost.h"
 #include "Unit1.h"
 
@@ -371,13 +372,7 @@ TEST(CommandLine, HelpAndVersionAnswerWithoutAWindow) {
   } rows[] = {{"--help", "usage: notarium"}, {"-h", "--user-notebook"}, {"--version", "notarium 1.0"}};
   for (const auto& r : rows) {
     QProcess p;
-    p.setWorkingDirectory(folder.path());
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    env.remove(QStringLiteral("DISPLAY"));
-    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral(NOTARIUM_EXE), {QString::fromLatin1(r.argument)});
+    StartWithoutADisplay(p, QStringLiteral(NOTARIUM_EXE), folder.path(), {QString::fromLatin1(r.argument)});
     ASSERT_TRUE(p.waitForFinished(30000)) << r.argument;
     EXPECT_EQ(p.exitCode(), 0) << r.argument;
     EXPECT_TRUE(p.readAllStandardOutput().contains(r.expected)) << r.argument;

@@ -1,5 +1,7 @@
 #include "TestHelper.h"
 
+#include <QProcess>
+
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -35,4 +37,13 @@ bool RunTestHelper(int argc, char** argv, int& code) {
     return true;
   }
   return false;
+}
+
+void StartWithoutADisplay(QProcess& process, const QString& program, const QString& folder,
+                          const QStringList& arguments) {
+  process.setWorkingDirectory(folder);
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) env.remove(QString::fromLatin1(name));
+  process.setProcessEnvironment(env);
+  process.start(program, arguments);
 }

@@ -6,6 +6,8 @@
 
 #include <QStringList>
 
+class QProcess;
+
 // Makes `helper` known under `name`; call it from a namespace-scope
 // initialiser. Returns true, so that the call can initialise a constant.
 bool RegisterTestHelper(const char* name, int (*helper)());
@@ -14,3 +16,7 @@ QStringList TestHelperArguments(const char* name);
 // Runs the helper the arguments name, if they name one: true, with the
 // helper's exit code in `code`. An unknown helper name gives code 2.
 bool RunTestHelper(int argc, char** argv, int& code);
+// Starts `program` with `arguments` in `folder` as from a terminal with no
+// display at all (no X, no Wayland, no platform chosen for Qt).
+void StartWithoutADisplay(QProcess& process, const QString& program, const QString& folder,
+                          const QStringList& arguments);
