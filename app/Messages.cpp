@@ -1,7 +1,7 @@
-#include "Messages.h"
+#include "app/Messages.h"
 
-#include "PrivateFile.h"
-#include "Sqlite.h"
+#include "core/PrivateFile.h"
+#include "store/engine/Sqlite.h"
 
 #include <QDir>
 

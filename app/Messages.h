@@ -3,7 +3,7 @@
 // reaches them.
 #pragma once
 
-#include "Exceptions.h"
+#include "core/Exceptions.h"
 
 #include <QString>
 

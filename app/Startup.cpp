@@ -1,11 +1,11 @@
-#include "Startup.h"
+#include "app/Startup.h"
 
-#include "ADODB.h"
-#include "Forms.h"
-#include "Notebook.h"
-#include "PrivateFile.h"
-#include "SingleInstance.h"
-#include "Unit1.h"
+#include "app/Unit1.h"
+#include "core/PrivateFile.h"
+#include "platform/Forms.h"
+#include "platform/SingleInstance.h"
+#include "store/datasets/ADODB.h"
+#include "store/engine/Notebook.h"
 
 #include <QApplication>
 #include <QDir>

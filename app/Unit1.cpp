@@ -1,13 +1,13 @@
-#include "Unit1.h"
+#include "app/Unit1.h"
 
-#include "Definition.h"
-#include "Dialogs.h"
-#include "Dispatch.h"
-#include "Exchange.h"
-#include "ListStatements.h"
-#include "Messages.h"
-#include "Notebook.h"
-#include "Secret.h"
+#include "app/Messages.h"
+#include "platform/Definition.h"
+#include "platform/Dialogs.h"
+#include "platform/Dispatch.h"
+#include "store/engine/Exchange.h"
+#include "store/engine/ListStatements.h"
+#include "store/engine/Notebook.h"
+#include "store/engine/Secret.h"
 
 #include <QComboBox>
 #include <QDir>

@@ -3,20 +3,20 @@
 // interface language it restores on every activation.
 #pragma once
 
-#include "ADODB.h"
-#include "ComCtrls.h"
-#include "ComponentMembers.h"
-#include "DBCtrls.h"
-#include "DBGrids.h"
-#include "ExtCtrls.h"
-#include "Forms.h"
-#include "Menus.h"
-#include "Messages.h"
-#include "StdCtrls.h"
-#include "lgComp.h"
-#include "rsIniData.h"
-#include "rsPropSaver.h"
-#include "rsStorage.h"
+#include "app/Messages.h"
+#include "platform/ComCtrls.h"
+#include "platform/ComponentMembers.h"
+#include "platform/ExtCtrls.h"
+#include "platform/Forms.h"
+#include "platform/Menus.h"
+#include "platform/StdCtrls.h"
+#include "settings/rsIniData.h"
+#include "settings/rsPropSaver.h"
+#include "settings/rsStorage.h"
+#include "store/controls/DBCtrls.h"
+#include "store/controls/DBGrids.h"
+#include "store/datasets/ADODB.h"
+#include "translation/lgComp.h"
 
 #include <exception>
 #include <functional>

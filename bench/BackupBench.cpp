@@ -3,9 +3,9 @@
 // process. Prints every save's wait (wall time) during the backup, for the window's connection as it opens the
 // notebook (through the engine's log), with the notebook kept with its rollback journal, and, for what the disk alone
 // costs a save, beside a plain copy of the file by cp.
-#include "Exchange.h"
-#include "Notebook.h"
-#include "Sqlite.h"
+#include "store/engine/Exchange.h"
+#include "store/engine/Notebook.h"
+#include "store/engine/Sqlite.h"
 
 #include <QCoreApplication>
 #include <QDir>

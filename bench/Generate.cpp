@@ -1,7 +1,7 @@
 #include "Generate.h"
 
-#include "Notebook.h"
-#include "Sqlite.h"
+#include "store/engine/Notebook.h"
+#include "store/engine/Sqlite.h"
 
 #include <QDate>
 #include <QRandomGenerator>

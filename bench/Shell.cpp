@@ -1,6 +1,6 @@
 #include "Shell.h"
 
-#include "Sqlite.h"
+#include "store/engine/Sqlite.h"
 
 #include <QElapsedTimer>
 #include <QFile>

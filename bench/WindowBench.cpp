@@ -13,17 +13,17 @@
 #include "Generate.h"
 #include "Shell.h"
 
-#include "DialogClasses.h"
-#include "Dispatch.h"
-#include "Exchange.h"
-#include "Kategorije.h"
-#include "Notebook.h"
-#include "NoviUnos.h"
-#include "SearchCopy.h"
-#include "Startup.h"
-#include "TestModalHost.h"
-#include "Unit1.h"
-#include "rsIniData.h"
+#include "app/Startup.h"
+#include "app/Unit1.h"
+#include "dialogs/DialogClasses.h"
+#include "dialogs/Kategorije.h"
+#include "dialogs/NoviUnos.h"
+#include "platform/Dispatch.h"
+#include "settings/rsIniData.h"
+#include "store/engine/Exchange.h"
+#include "store/engine/Notebook.h"
+#include "store/engine/SearchCopy.h"
+#include "testing/TestModalHost.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,10 +1,10 @@
-#include "DialogClasses.h"
+#include "dialogs/DialogClasses.h"
 
-#include "Definition.h"
-#include "EditovanjeZapisa.h"
-#include "Jezik.h"
-#include "Kategorije.h"
-#include "NoviUnos.h"
+#include "dialogs/EditovanjeZapisa.h"
+#include "dialogs/Jezik.h"
+#include "dialogs/Kategorije.h"
+#include "dialogs/NoviUnos.h"
+#include "platform/Definition.h"
 
 void RegisterDialogClasses() {
   RegisterComponentClass<TNoviUnos>();

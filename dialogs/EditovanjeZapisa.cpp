@@ -1,4 +1,4 @@
-#include "EditovanjeZapisa.h"
+#include "dialogs/EditovanjeZapisa.h"
 
 TEditovanjeZapisa* EditovanjeZapisa = nullptr;
 

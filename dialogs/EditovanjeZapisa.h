@@ -2,8 +2,8 @@
 // through the main window's list. Its size and state are kept in ezop.ini.
 #pragma once
 
-#include "DialogClasses.h"
-#include "Unit1.h"
+#include "app/Unit1.h"
+#include "dialogs/DialogClasses.h"
 
 class TEditovanjeZapisa;
 // The edit dialog while it is open.

@@ -1,4 +1,4 @@
-#include "Jezik.h"
+#include "dialogs/Jezik.h"
 
 TJezik* Jezik = nullptr;
 

@@ -2,8 +2,8 @@
 // texts are the same in both languages.
 #pragma once
 
-#include "DialogClasses.h"
-#include "Unit1.h"
+#include "app/Unit1.h"
+#include "dialogs/DialogClasses.h"
 
 class TJezik;
 // The language dialog while it is open.

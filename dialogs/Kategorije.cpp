@@ -1,7 +1,7 @@
-#include "Kategorije.h"
+#include "dialogs/Kategorije.h"
 
-#include "Dialogs.h"
-#include "Sqlite.h"
+#include "platform/Dialogs.h"
+#include "store/engine/Sqlite.h"
 
 #include <algorithm>
 #include <initializer_list>

@@ -3,8 +3,8 @@
 // when it closes.
 #pragma once
 
-#include "DialogClasses.h"
-#include "Unit1.h"
+#include "app/Unit1.h"
+#include "dialogs/DialogClasses.h"
 
 class TKategorije;
 // The categories dialog while it is open.

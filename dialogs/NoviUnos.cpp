@@ -1,6 +1,6 @@
-#include "NoviUnos.h"
+#include "dialogs/NoviUnos.h"
 
-#include "Clock.h"
+#include "core/Clock.h"
 
 #include <QDate>
 

@@ -3,9 +3,9 @@
 // colour and font are kept in NU.ini.
 #pragma once
 
-#include "DialogClasses.h"
-#include "Dialogs.h"
-#include "Unit1.h"
+#include "app/Unit1.h"
+#include "dialogs/DialogClasses.h"
+#include "platform/Dialogs.h"
 
 class TNoviUnos;
 // The new-entry dialog while it is open.

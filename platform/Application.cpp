@@ -1,12 +1,12 @@
 // The application object (its main window, message loop, error display and
 // modal seam), and the small scopes that hand the focus back after a modal
 // box and show the busy pointer.
-#include "Forms.h"
+#include "platform/Forms.h"
 
-#include "Dialogs.h"
-#include "Dispatch.h"
-#include "Exceptions.h"
-#include "StandardTexts.h"
+#include "core/Exceptions.h"
+#include "platform/Dialogs.h"
+#include "platform/Dispatch.h"
+#include "platform/StandardTexts.h"
 
 #include <QApplication>
 

@@ -1,6 +1,6 @@
-#include "Classes.h"
+#include "platform/Classes.h"
 
-#include "Exceptions.h"
+#include "core/Exceptions.h"
 
 #include <algorithm>
 

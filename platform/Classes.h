@@ -2,7 +2,7 @@
 // object properties.
 #pragma once
 
-#include "Component.h"
+#include "platform/Component.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,6 +1,6 @@
-#include "CodePage.h"
+#include "platform/CodePage.h"
 
-#include "Exceptions.h"
+#include "core/Exceptions.h"
 
 #include <iconv.h>
 

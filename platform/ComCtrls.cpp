@@ -1,7 +1,7 @@
-#include "ComCtrls.h"
+#include "platform/ComCtrls.h"
 
-#include "Dispatch.h"
-#include "Exceptions.h"
+#include "core/Exceptions.h"
+#include "platform/Dispatch.h"
 
 #include <QLabel>
 #include <QStatusBar>

@@ -1,7 +1,7 @@
 // Page controls with their pages, and the status bar.
 #pragma once
 
-#include "Controls.h"
+#include "platform/Controls.h"
 
 class QTabWidget;
 class QStatusBar;

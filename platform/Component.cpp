@@ -1,7 +1,7 @@
-#include "Component.h"
+#include "platform/Component.h"
 
-#include "Dispatch.h"
-#include "Exceptions.h"
+#include "core/Exceptions.h"
+#include "platform/Dispatch.h"
 
 #include <QEvent>
 #include <QMetaObject>

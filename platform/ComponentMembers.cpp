@@ -1,4 +1,4 @@
-#include "ComponentMembers.h"
+#include "platform/ComponentMembers.h"
 
 namespace {
 

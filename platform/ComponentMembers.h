@@ -7,7 +7,7 @@
 // definition and line.
 #pragma once
 
-#include "Component.h"
+#include "platform/Component.h"
 
 #include <QString>
 

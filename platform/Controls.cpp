@@ -1,8 +1,8 @@
-#include "Controls.h"
+#include "platform/Controls.h"
 
-#include "Dispatch.h"
-#include "Exceptions.h"
-#include "Menus.h"
+#include "core/Exceptions.h"
+#include "platform/Dispatch.h"
+#include "platform/Menus.h"
 
 #include <QContextMenuEvent>
 #include <QCoreApplication>

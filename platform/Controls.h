@@ -2,11 +2,11 @@
 // edge alignment and anchors inside their parent control.
 #pragma once
 
-#include "Component.h"
-#include "Events.h"
-#include "Graphics.h"
-#include "Menus.h"
-#include "VclTypes.h"
+#include "platform/Component.h"
+#include "platform/Events.h"
+#include "platform/Graphics.h"
+#include "platform/Menus.h"
+#include "platform/VclTypes.h"
 
 #include <QPointer>
 #include <QRect>

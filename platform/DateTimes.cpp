@@ -1,8 +1,8 @@
 // The date-time half of SysUtils.h: TDateTime's arithmetic, its text in a
 // format and its reading from text.
-#include "SysUtils.h"
+#include "platform/SysUtils.h"
 
-#include "Clock.h"
+#include "core/Clock.h"
 
 #include <QDate>
 #include <QTime>

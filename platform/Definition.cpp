@@ -1,12 +1,12 @@
-#include "Definition.h"
+#include "platform/Definition.h"
 
-#include "Classes.h"
-#include "ComponentMembers.h"
-#include "Controls.h"
-#include "Exceptions.h"
-#include "Forms.h"
-#include "Graphics.h"
-#include "TypeInfo.h"
+#include "core/Exceptions.h"
+#include "platform/Classes.h"
+#include "platform/ComponentMembers.h"
+#include "platform/Controls.h"
+#include "platform/Forms.h"
+#include "platform/Graphics.h"
+#include "platform/TypeInfo.h"
 
 #include <QFile>
 #include <QFileInfo>

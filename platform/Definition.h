@@ -30,7 +30,7 @@
 // are.
 #pragma once
 
-#include "Component.h"
+#include "platform/Component.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,7 +1,7 @@
-#include "Dialogs.h"
+#include "platform/Dialogs.h"
 
-#include "Classes.h"
-#include "Dispatch.h"
+#include "platform/Classes.h"
+#include "platform/Dispatch.h"
 
 #include <QApplication>
 #include <QColorDialog>

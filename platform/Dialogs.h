@@ -3,10 +3,10 @@
 // them goes through the application's modal host, which tests replace.
 #pragma once
 
-#include "Classes.h"
-#include "Component.h"
-#include "Forms.h"
-#include "Graphics.h"
+#include "platform/Classes.h"
+#include "platform/Component.h"
+#include "platform/Forms.h"
+#include "platform/Graphics.h"
 
 #include <QString>
 

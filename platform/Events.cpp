@@ -1,6 +1,6 @@
-#include "Events.h"
+#include "platform/Events.h"
 
-#include "Component.h"
+#include "platform/Component.h"
 
 #include <QMetaMethod>
 #include <QMetaObject>

@@ -1,7 +1,7 @@
-#include "ExtCtrls.h"
+#include "platform/ExtCtrls.h"
 
-#include "Dispatch.h"
-#include "StdCtrls.h"
+#include "platform/Dispatch.h"
+#include "platform/StdCtrls.h"
 
 #include <QIcon>
 #include <QMouseEvent>

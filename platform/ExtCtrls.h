@@ -1,7 +1,7 @@
 // Panels, bevels, pictures, splitters and speed buttons.
 #pragma once
 
-#include "Controls.h"
+#include "platform/Controls.h"
 
 #include <memory>
 

@@ -1,12 +1,12 @@
-#include "Forms.h"
+#include "platform/Forms.h"
 
-#include "Definition.h"
-#include "Dialogs.h"
-#include "Dispatch.h"
-#include "Exceptions.h"
-#include "Menus.h"
-#include "Placement.h"
-#include "StdCtrls.h"
+#include "core/Exceptions.h"
+#include "platform/Definition.h"
+#include "platform/Dialogs.h"
+#include "platform/Dispatch.h"
+#include "platform/Menus.h"
+#include "platform/Placement.h"
+#include "platform/StdCtrls.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>

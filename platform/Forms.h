@@ -1,10 +1,10 @@
 // Windows and the application object.
 #pragma once
 
-#include "Controls.h"
-#include "Events.h"
-#include "Exceptions.h"
-#include "Menus.h"
+#include "core/Exceptions.h"
+#include "platform/Controls.h"
+#include "platform/Events.h"
+#include "platform/Menus.h"
 
 #include <QLocale>
 #include <QMargins>

@@ -1,6 +1,6 @@
-#include "Graphics.h"
+#include "platform/Graphics.h"
 
-#include "Exceptions.h"
+#include "core/Exceptions.h"
 
 #include <QFile>
 #include <QGuiApplication>

@@ -1,8 +1,8 @@
 // Colours, fonts and pictures.
 #pragma once
 
-#include "Component.h"
-#include "VclTypes.h"
+#include "platform/Component.h"
+#include "platform/VclTypes.h"
 
 #include <QByteArray>
 #include <QColor>

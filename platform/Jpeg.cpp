@@ -1,6 +1,6 @@
 // The JPEG decoder over libjpeg's decompression API.
-#include "Exceptions.h"
-#include "Graphics.h"
+#include "core/Exceptions.h"
+#include "platform/Graphics.h"
 
 #include <csetjmp>
 #include <cstdio>

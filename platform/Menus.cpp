@@ -1,7 +1,7 @@
-#include "Menus.h"
+#include "platform/Menus.h"
 
-#include "Dispatch.h"
-#include "Exceptions.h"
+#include "core/Exceptions.h"
+#include "platform/Dispatch.h"
 
 #include <QAction>
 #include <QMenu>

@@ -1,8 +1,8 @@
 // Menus: the main menu of a window and context menus, built of menu items.
 #pragma once
 
-#include "Component.h"
-#include "Events.h"
+#include "platform/Component.h"
+#include "platform/Events.h"
 
 #include <QAction>
 #include <QKeySequence>

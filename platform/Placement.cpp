@@ -1,6 +1,6 @@
-#include "Placement.h"
+#include "platform/Placement.h"
 
-#include "Forms.h"
+#include "platform/Forms.h"
 
 #include <QGuiApplication>
 #include <QScreen>

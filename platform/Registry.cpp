@@ -1,11 +1,11 @@
 // The platform's component classes, by the names window definitions use.
-#include "ComCtrls.h"
-#include "Definition.h"
-#include "Dialogs.h"
-#include "ExtCtrls.h"
-#include "Forms.h"
-#include "Menus.h"
-#include "StdCtrls.h"
+#include "platform/ComCtrls.h"
+#include "platform/Definition.h"
+#include "platform/Dialogs.h"
+#include "platform/ExtCtrls.h"
+#include "platform/Forms.h"
+#include "platform/Menus.h"
+#include "platform/StdCtrls.h"
 
 void RegisterStandardClasses() {
   RegisterComponentClass<TLabel>();

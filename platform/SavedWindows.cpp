@@ -1,9 +1,9 @@
-#include "SavedWindows.h"
+#include "platform/SavedWindows.h"
 
-#include "Dispatch.h"
-#include "Forms.h"
-#include "Placement.h"
-#include "SysUtils.h"
+#include "platform/Dispatch.h"
+#include "platform/Forms.h"
+#include "platform/Placement.h"
+#include "platform/SysUtils.h"
 
 #include <algorithm>
 

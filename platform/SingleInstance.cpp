@@ -1,6 +1,6 @@
-#include "SingleInstance.h"
+#include "platform/SingleInstance.h"
 
-#include "Dispatch.h"
+#include "platform/Dispatch.h"
 
 #include <QCryptographicHash>
 #include <QDir>

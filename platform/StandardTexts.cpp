@@ -1,4 +1,4 @@
-#include "StandardTexts.h"
+#include "platform/StandardTexts.h"
 
 #include <QCoreApplication>
 #include <QTranslator>

@@ -1,8 +1,8 @@
-#include "StdCtrls.h"
+#include "platform/StdCtrls.h"
 
-#include "Dispatch.h"
-#include "Exceptions.h"
-#include "Forms.h"
+#include "core/Exceptions.h"
+#include "platform/Dispatch.h"
+#include "platform/Forms.h"
 
 #include <QCheckBox>
 #include <QFontMetrics>

@@ -2,8 +2,8 @@
 // buttons, group boxes.
 #pragma once
 
-#include "Classes.h"
-#include "Controls.h"
+#include "platform/Classes.h"
+#include "platform/Controls.h"
 
 #include <memory>
 

@@ -2,7 +2,7 @@
 // numbers, currency amounts and date-times that follow them.
 #pragma once
 
-#include "Exceptions.h"
+#include "core/Exceptions.h"
 
 #include <QChar>
 #include <QDateTime>

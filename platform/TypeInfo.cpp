@@ -1,11 +1,11 @@
-#include "TypeInfo.h"
+#include "platform/TypeInfo.h"
 
-#include "CodePage.h"
+#include "platform/CodePage.h"
 
-#include "Classes.h"
-#include "Component.h"
-#include "Events.h"
-#include "Exceptions.h"
+#include "core/Exceptions.h"
+#include "platform/Classes.h"
+#include "platform/Component.h"
+#include "platform/Events.h"
 
 #include <QMetaEnum>
 #include <QMetaObject>

@@ -21,7 +21,7 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$here/build"
 # The program's own sources (its libraries and tools); the tests and the
 # benchmark are not held to these checks.
-sources='^(app|dialogs|platform|settings|store|testing|translation)/.*[.]cpp$'
+sources='^(app|core|dialogs|platform|program|settings|store|testing|translation)/.*[.]cpp$'
 
 jobs="$(nproc)"
 if [ "${1:-}" = -j ] && [ $# -ge 2 ]; then

@@ -1,7 +1,7 @@
-#include "rsCodePage.h"
+#include "settings/rsCodePage.h"
 
-#include "CodePage.h"
-#include "Exceptions.h"
+#include "core/Exceptions.h"
+#include "platform/CodePage.h"
 
 #include <QByteArray>
 #include <QHash>

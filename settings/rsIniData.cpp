@@ -1,7 +1,7 @@
-#include "rsIniData.h"
+#include "settings/rsIniData.h"
 
-#include "PrivateFile.h"
-#include "rsCodePage.h"
+#include "core/PrivateFile.h"
+#include "settings/rsCodePage.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -2,8 +2,8 @@
 // safe replacement (TrsStreamData), and the INI text format (TrsIniData).
 #pragma once
 
-#include "Classes.h"
-#include "rsStorage.h"
+#include "platform/Classes.h"
+#include "settings/rsStorage.h"
 
 #include <QByteArray>
 #include <QFlags>

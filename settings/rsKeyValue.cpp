@@ -1,8 +1,8 @@
 // A key's value and its conversions: what each kind of stored value reads as
 // when asked for as another kind, and how each kind is written.
-#include "rsStorage.h"
+#include "settings/rsStorage.h"
 
-#include "rsCodePage.h"
+#include "settings/rsCodePage.h"
 
 #include <QDateTime>
 

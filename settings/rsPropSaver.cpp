@@ -1,12 +1,12 @@
-#include "rsPropSaver.h"
+#include "settings/rsPropSaver.h"
 
-#include "rsStreaming.h"
+#include "settings/rsStreaming.h"
 
-#include "Definition.h"
-#include "Dispatch.h"
-#include "SavedWindows.h"
-#include "SysUtils.h"
-#include "TypeInfo.h"
+#include "platform/Definition.h"
+#include "platform/Dispatch.h"
+#include "platform/SavedWindows.h"
+#include "platform/SysUtils.h"
+#include "platform/TypeInfo.h"
 
 #include <QWidget>
 

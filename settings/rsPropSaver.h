@@ -3,11 +3,11 @@
 // window events it hooks.
 #pragma once
 
-#include "rsStorage.h"
+#include "settings/rsStorage.h"
 
-#include "Classes.h"
-#include "Component.h"
-#include "Events.h"
+#include "platform/Classes.h"
+#include "platform/Component.h"
+#include "platform/Events.h"
 
 #include <QFlags>
 #include <QPointer>

@@ -1,9 +1,9 @@
-#include "rsStorage.h"
+#include "settings/rsStorage.h"
 
-#include "Definition.h"
-#include "Dispatch.h"
-#include "rsCodePage.h"
-#include "rsIniData.h"
+#include "platform/Definition.h"
+#include "platform/Dispatch.h"
+#include "settings/rsCodePage.h"
+#include "settings/rsIniData.h"
 
 #include <QScopeGuard>
 #include <QScopedValueRollback>

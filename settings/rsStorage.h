@@ -3,10 +3,10 @@
 // components that work on a storage.
 #pragma once
 
-#include "Component.h"
-#include "Events.h"
-#include "Exceptions.h"
-#include "SysUtils.h"
+#include "core/Exceptions.h"
+#include "platform/Component.h"
+#include "platform/Events.h"
+#include "platform/SysUtils.h"
 
 #include <QByteArray>
 #include <QFlags>

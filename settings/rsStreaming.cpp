@@ -1,10 +1,10 @@
-#include "rsStreaming.h"
+#include "settings/rsStreaming.h"
 
-#include "Classes.h"
-#include "Component.h"
-#include "Exceptions.h"
-#include "SavedWindows.h"
-#include "TypeInfo.h"
+#include "core/Exceptions.h"
+#include "platform/Classes.h"
+#include "platform/Component.h"
+#include "platform/SavedWindows.h"
+#include "platform/TypeInfo.h"
 
 #include <QByteArray>
 #include <QMetaType>

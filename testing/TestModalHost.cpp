@@ -1,4 +1,4 @@
-#include "TestModalHost.h"
+#include "testing/TestModalHost.h"
 
 TestModalHost::TestModalHost() {
   if (!Application) FOwnApplication = std::make_unique<TApplication>();

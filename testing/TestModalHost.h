@@ -2,8 +2,8 @@
 // from a queue, and drives modal windows with scripts instead of a person.
 #pragma once
 
-#include "Dialogs.h"
-#include "Forms.h"
+#include "platform/Dialogs.h"
+#include "platform/Forms.h"
 
 #include <QString>
 

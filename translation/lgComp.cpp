@@ -1,9 +1,9 @@
-#include "lgComp.h"
+#include "translation/lgComp.h"
 
-#include "Classes.h"
-#include "Controls.h"
-#include "Definition.h"
-#include "Graphics.h"
+#include "platform/Classes.h"
+#include "platform/Controls.h"
+#include "platform/Definition.h"
+#include "platform/Graphics.h"
 
 #include <QApplication>
 #include <QCursor>

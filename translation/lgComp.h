@@ -4,11 +4,11 @@
 // window's components when the active language changes.
 #pragma once
 
-#include "Classes.h"
-#include "Component.h"
-#include "Events.h"
-#include "Exceptions.h"
-#include "TypeInfo.h"
+#include "core/Exceptions.h"
+#include "platform/Classes.h"
+#include "platform/Component.h"
+#include "platform/Events.h"
+#include "platform/TypeInfo.h"
 
 #include <QByteArray>
 #include <QList>

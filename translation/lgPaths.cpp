@@ -2,13 +2,13 @@
 // name and by dotted path ("DBGrid1.Columns[0].Title.Caption"), and reading
 // and writing them as single-byte text. Wide strings go through the code page
 // of the current character set.
-#include "Classes.h"
-#include "CodePage.h"
-#include "Exceptions.h"
-#include "SysUtils.h"
-#include "TypeInfo.h"
-#include "lgComp.h"
-#include "lgSwitch.h"
+#include "core/Exceptions.h"
+#include "platform/Classes.h"
+#include "platform/CodePage.h"
+#include "platform/SysUtils.h"
+#include "platform/TypeInfo.h"
+#include "translation/lgComp.h"
+#include "translation/lgSwitch.h"
 
 #include <QMetaEnum>
 

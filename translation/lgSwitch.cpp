@@ -1,13 +1,13 @@
 // The language switch: writes the active language's value of every row into
 // the named component's property, section by section, comparing before it
 // writes so that a switch there and back touches only what really changes.
-#include "lgSwitch.h"
+#include "translation/lgSwitch.h"
 
-#include "CodePage.h"
-#include "Controls.h"
-#include "Graphics.h"
-#include "SysUtils.h"
-#include "lgComp.h"
+#include "platform/CodePage.h"
+#include "platform/Controls.h"
+#include "platform/Graphics.h"
+#include "platform/SysUtils.h"
+#include "translation/lgComp.h"
 
 #include <QDir>
 #include <QStringList>

@@ -5,7 +5,7 @@
 // are left out.
 //
 //   notarium-lang-block TABLE.lang OUT.lgdata
-#include "CodePage.h"
+#include "platform/CodePage.h"
 
 #include <QByteArray>
 #include <QFile>

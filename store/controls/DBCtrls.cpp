@@ -1,11 +1,11 @@
-#include "DBCtrls.h"
+#include "store/controls/DBCtrls.h"
 
-#include "ADODB.h"
-#include "Definition.h"
-#include "Dispatch.h"
-#include "Exceptions.h"
-#include "ExtCtrls.h"
-#include "Forms.h"
+#include "core/Exceptions.h"
+#include "platform/Definition.h"
+#include "platform/Dispatch.h"
+#include "platform/ExtCtrls.h"
+#include "platform/Forms.h"
+#include "store/datasets/ADODB.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>

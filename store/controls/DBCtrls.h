@@ -3,11 +3,11 @@
 // row, and the navigator that moves the cursor.
 #pragma once
 
-#include "Classes.h"
-#include "Controls.h"
-#include "DB.h"
-#include "DBGrids.h"
-#include "StdCtrls.h"
+#include "platform/Classes.h"
+#include "platform/Controls.h"
+#include "platform/StdCtrls.h"
+#include "store/controls/DBGrids.h"
+#include "store/datasets/DB.h"
 
 #include <QFlags>
 #include <QObject>

@@ -1,7 +1,7 @@
-#include "DBGrids.h"
+#include "store/controls/DBGrids.h"
 
-#include "Dispatch.h"
-#include "Exceptions.h"
+#include "core/Exceptions.h"
+#include "platform/Dispatch.h"
 
 #include <QApplication>
 #include <QFontMetrics>

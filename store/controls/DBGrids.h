@@ -2,9 +2,9 @@
 // item model over a dataset that the grid and the lookup lists share.
 #pragma once
 
-#include "Classes.h"
-#include "Controls.h"
-#include "DB.h"
+#include "platform/Classes.h"
+#include "platform/Controls.h"
+#include "store/datasets/DB.h"
 
 #include <QAbstractTableModel>
 #include <QFlags>

@@ -1,12 +1,12 @@
-#include "ADODB.h"
+#include "store/datasets/ADODB.h"
 
-#include "Definition.h"
-#include "Dispatch.h"
-#include "JetSql.h"
-#include "ListStatements.h"
-#include "Passphrase.h"
-#include "PrivateFile.h"
-#include "SearchCopy.h"
+#include "core/PrivateFile.h"
+#include "platform/Definition.h"
+#include "platform/Dispatch.h"
+#include "store/engine/JetSql.h"
+#include "store/engine/ListStatements.h"
+#include "store/engine/Passphrase.h"
+#include "store/engine/SearchCopy.h"
 
 #include <QDir>
 #include <QRegularExpression>

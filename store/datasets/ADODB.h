@@ -3,9 +3,9 @@
 // Our engine is SQLCipher; the query texts are Jet SQL.
 #pragma once
 
-#include "Classes.h"
-#include "DB.h"
-#include "NotebookKey.h"
+#include "platform/Classes.h"
+#include "store/datasets/DB.h"
+#include "store/engine/NotebookKey.h"
 
 #include <QObject>
 #include <QString>

@@ -1,7 +1,7 @@
-#include "DB.h"
+#include "store/datasets/DB.h"
 
-#include "Dispatch.h"
-#include "Exceptions.h"
+#include "core/Exceptions.h"
+#include "platform/Dispatch.h"
 
 #include <QLocale>
 #include <QScopeGuard>

@@ -19,10 +19,10 @@
 // EditingChanged. Reading a row never moves the cursor, so nothing else hears.
 #pragma once
 
-#include "Component.h"
-#include "Events.h"
-#include "Notebook.h"
-#include "Sqlite.h"
+#include "platform/Component.h"
+#include "platform/Events.h"
+#include "store/engine/Notebook.h"
+#include "store/engine/Sqlite.h"
 
 #include <QDateTime>
 #include <QString>

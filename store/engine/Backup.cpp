@@ -1,8 +1,8 @@
 // A backup: a consistent copy of the notebook's file, made while the program
 // may go on saving into it.
-#include "Exchange.h"
-#include "NotebookFiles.h"
-#include "Passphrase.h"
+#include "store/engine/Exchange.h"
+#include "store/engine/NotebookFiles.h"
+#include "store/engine/Passphrase.h"
 
 #include <QDir>
 #include <QFile>

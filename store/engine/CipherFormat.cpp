@@ -1,4 +1,4 @@
-#include "CipherFormat.h"
+#include "store/engine/CipherFormat.h"
 
 #include <sqlite3.h>
 

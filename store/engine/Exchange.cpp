@@ -1,10 +1,10 @@
 // The notebook side of the exchange: a notebook read whole for an export, and
 // a new notebook made from an export that was read.
-#include "Exchange.h"
+#include "store/engine/Exchange.h"
 
 #include <algorithm>
 
-#include "ExchangeFormat.h"
+#include "store/engine/ExchangeFormat.h"
 
 #include <QFile>
 #include <QHash>

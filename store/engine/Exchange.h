@@ -17,8 +17,8 @@
 // time of day other than midnight.
 #pragma once
 
-#include "Notebook.h"
-#include "Sqlite.h"
+#include "store/engine/Notebook.h"
+#include "store/engine/Sqlite.h"
 
 #include <QByteArray>
 #include <QDateTime>

@@ -1,8 +1,8 @@
 // Reading a JSON export: strictly, so that nothing in it is changed or
 // dropped without a word, and every fault is named by its place.
-#include "Exchange.h"
+#include "store/engine/Exchange.h"
 
-#include "ExchangeFormat.h"
+#include "store/engine/ExchangeFormat.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,8 +1,8 @@
 // The export's writers: the JSON exchange format, and Markdown and HTML
 // documents for reading.
-#include "Exchange.h"
+#include "store/engine/Exchange.h"
 
-#include "ExchangeFormat.h"
+#include "store/engine/ExchangeFormat.h"
 
 namespace {
 

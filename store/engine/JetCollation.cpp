@@ -1,7 +1,7 @@
 // The collation SERBIAN: the order of Serbian and English words as their
 // users expect.
-#include "JetSql.h"
-#include "JetText.h"
+#include "store/engine/JetSql.h"
+#include "store/engine/JetText.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 // The dialect's LIKE: Jet's patterns over case-folded text, where a letter typed
 // without its diacritic finds the letter with it, and "dj" finds đ.
-#include "JetSql.h"
-#include "JetText.h"
+#include "store/engine/JetSql.h"
+#include "store/engine/JetText.h"
 
 #include <sqlite3.h>
 

@@ -1,7 +1,7 @@
-#include "JetSql.h"
+#include "store/engine/JetSql.h"
 
-#include "JetText.h"
-#include "ListStatements.h"
+#include "store/engine/JetText.h"
+#include "store/engine/ListStatements.h"
 
 #include <QChar>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "JetText.h"
+#include "store/engine/JetText.h"
 
 namespace JetText {
 

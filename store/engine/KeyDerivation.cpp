@@ -1,4 +1,4 @@
-#include "KeyDerivation.h"
+#include "store/engine/KeyDerivation.h"
 
 // The SHA-1 block function, which OpenSSL 3 still has but calls deprecated.
 #define OPENSSL_SUPPRESS_DEPRECATED

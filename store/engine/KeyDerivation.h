@@ -1,7 +1,7 @@
 // The derivation of a notebook's key from its password.
 #pragma once
 
-#include "Secret.h"
+#include "store/engine/Secret.h"
 
 #include <QByteArrayView>
 

@@ -7,7 +7,7 @@
 // reads it back.
 #pragma once
 
-#include "JetSql.h"
+#include "store/engine/JetSql.h"
 
 #include <QString>
 

@@ -1,9 +1,9 @@
-#include "Notebook.h"
+#include "store/engine/Notebook.h"
 
-#include "ListStatements.h"
-#include "NotebookFiles.h"
-#include "PrivateFile.h"
-#include "Sqlite.h"
+#include "core/PrivateFile.h"
+#include "store/engine/ListStatements.h"
+#include "store/engine/NotebookFiles.h"
+#include "store/engine/Sqlite.h"
 
 #include <QFile>
 #include <QFileInfo>

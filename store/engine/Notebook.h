@@ -2,7 +2,7 @@
 // its two tables, and checking that a file is one.
 #pragma once
 
-#include "NotebookKey.h"
+#include "store/engine/NotebookKey.h"
 
 #include <QDateTime>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "NotebookFiles.h"
+#include "store/engine/NotebookFiles.h"
 
 #include <QFile>
 #include <QFileInfo>

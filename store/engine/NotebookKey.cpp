@@ -1,9 +1,9 @@
-#include "NotebookKey.h"
+#include "store/engine/NotebookKey.h"
 
-#include "CipherFormat.h"
-#include "KeyDerivation.h"
-#include "Notebook.h"
-#include "Sqlite.h"
+#include "store/engine/CipherFormat.h"
+#include "store/engine/KeyDerivation.h"
+#include "store/engine/Notebook.h"
+#include "store/engine/Sqlite.h"
 
 #include <QRandomGenerator>
 

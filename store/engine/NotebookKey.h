@@ -12,7 +12,7 @@
 // core dump, and wiped when let go.
 #pragma once
 
-#include "Secret.h"
+#include "store/engine/Secret.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,7 +1,7 @@
-#include "Passphrase.h"
+#include "store/engine/Passphrase.h"
 
-#include "NotebookFiles.h"
-#include "Sqlite.h"
+#include "store/engine/NotebookFiles.h"
+#include "store/engine/Sqlite.h"
 
 #include <QFile>
 

@@ -2,8 +2,8 @@
 // lock that keeps a change of key and the program apart.
 #pragma once
 
-#include "Notebook.h"
-#include "NotebookKey.h"
+#include "store/engine/Notebook.h"
+#include "store/engine/NotebookKey.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
-#include "SearchCopy.h"
+#include "store/engine/SearchCopy.h"
 
-#include "JetText.h"
-#include "ListStatements.h"
+#include "store/engine/JetText.h"
+#include "store/engine/ListStatements.h"
 
 #include <QScopeGuard>
 

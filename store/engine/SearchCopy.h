@@ -15,7 +15,7 @@
 // answers.
 #pragma once
 
-#include "Sqlite.h"
+#include "store/engine/Sqlite.h"
 
 #include <QString>
 #include <QVariant>

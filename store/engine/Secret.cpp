@@ -1,4 +1,4 @@
-#include "Secret.h"
+#include "store/engine/Secret.h"
 
 #include <openssl/crypto.h>
 

@@ -1,9 +1,9 @@
-#include "Sqlite.h"
+#include "store/engine/Sqlite.h"
 
-#include "CipherFormat.h"
-#include "JetSql.h"
-#include "KeyDerivation.h"
-#include "NotebookFiles.h"
+#include "store/engine/CipherFormat.h"
+#include "store/engine/JetSql.h"
+#include "store/engine/KeyDerivation.h"
+#include "store/engine/NotebookFiles.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -3,8 +3,8 @@
 // an EDatabaseError carrying the engine's text and the file's path.
 #pragma once
 
-#include "Exceptions.h"
-#include "NotebookKey.h"
+#include "core/Exceptions.h"
+#include "store/engine/NotebookKey.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

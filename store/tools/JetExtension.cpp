@@ -2,7 +2,7 @@
 // extension of the sqlcipher shell, so that the shell runs the windows'
 // statements exactly as the program's own connection does:
 //   .load /path/to/libnotarium-jet
-#include "JetSql.h"
+#include "store/engine/JetSql.h"
 
 struct sqlite3;
 struct sqlite3_api_routines;

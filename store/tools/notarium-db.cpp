@@ -13,12 +13,12 @@
 // opened with the one read from --passphrase-file, or typed on the terminal.
 // Exit code 0 on success, 1 on failure, 2 for wrong use; --help on the tool or
 // a command shows its usage.
-#include "Exchange.h"
-#include "Notebook.h"
-#include "Passphrase.h"
-#include "PrivateFile.h"
-#include "Secret.h"
-#include "Sqlite.h"
+#include "core/PrivateFile.h"
+#include "store/engine/Exchange.h"
+#include "store/engine/Notebook.h"
+#include "store/engine/Passphrase.h"
+#include "store/engine/Secret.h"
+#include "store/engine/Sqlite.h"
 
 #include <QCoreApplication>
 #include <QFile>

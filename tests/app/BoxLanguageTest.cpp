@@ -3,9 +3,9 @@
 // error box is captioned as an error in that language and says the plain
 // sentence alone, with the engine's words and the file behind its details
 // button; a notebook that is damaged, or no notebook at all, is told so.
-#include "Messages.h"
 #include "ModalDriver.h"
 #include "RealBoxFixture.h"
+#include "app/Messages.h"
 
 #include <QDialogButtonBox>
 #include <QLineEdit>

@@ -1,9 +1,9 @@
 // The categories dialog as the keys and the mouse drive it: Delete and
 // Rename act on the category the list highlights, however the highlight got
 // there, and say which one it is; a name that would not show is refused.
-#include "Kategorije.h"
 #include "MainWindowFixture.h"
-#include "Messages.h"
+#include "app/Messages.h"
+#include "dialogs/Kategorije.h"
 
 #include <QApplication>
 #include <QListView>

@@ -1,9 +1,9 @@
 // The command line: a notebook named on it is the one the window opens, and a
 // wrong start says how the program is started and ends with 2.
-#include "ADODB.h"
 #include "MainWindowFixture.h"
-#include "Startup.h"
 #include "TestHelper.h"
+#include "app/Startup.h"
+#include "store/datasets/ADODB.h"
 
 #include <QProcess>
 

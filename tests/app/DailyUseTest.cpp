@@ -2,10 +2,10 @@
 // scripted boxes: no deletion by a lone Enter, every listed entry within
 // reach, plain words for failures a user can fix, a start without a
 // notebook that leads somewhere, and windows that always close.
-#include "Kategorije.h"
 #include "MainWindowFixture.h"
-#include "Messages.h"
-#include "NoviUnos.h"
+#include "app/Messages.h"
+#include "dialogs/Kategorije.h"
+#include "dialogs/NoviUnos.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,16 +1,16 @@
 // The four dialogs, opened from the main window's commands and driven
 // through their handlers and the modal seam on a real notebook.
-#include "Clock.h"
-#include "EditovanjeZapisa.h"
-#include "Jezik.h"
-#include "Kategorije.h"
 #include "MainWindowFixture.h"
-#include "Messages.h"
+#include "app/Messages.h"
+#include "core/Clock.h"
+#include "dialogs/EditovanjeZapisa.h"
+#include "dialogs/Jezik.h"
+#include "dialogs/Kategorije.h"
 
 #include <QAccessible>
 
 #include <functional>
-#include "NoviUnos.h"
+#include "dialogs/NoviUnos.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,7 +1,7 @@
 // The favourites page driven through its handlers on a real notebook, and
 // the two pages keeping their choices apart.
 #include "MainWindowFixture.h"
-#include "Messages.h"
+#include "app/Messages.h"
 
 namespace {
 

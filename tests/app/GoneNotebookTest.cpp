@@ -2,7 +2,7 @@
 // window says which, and saves the notebook its connection still holds to a
 // file the user chooses; at the notebook's own path, work goes on with it.
 #include "MainWindowFixture.h"
-#include "Messages.h"
+#include "app/Messages.h"
 
 namespace {
 

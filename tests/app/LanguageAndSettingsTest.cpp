@@ -2,7 +2,7 @@
 // by its translation table, and spoken by the message table; and the window's
 // settings in opt.ini.
 #include "MainWindowFixture.h"
-#include "Messages.h"
+#include "app/Messages.h"
 
 #include <QRegularExpression>
 #include <QScreen>

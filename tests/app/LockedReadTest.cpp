@@ -3,9 +3,9 @@
 // user is told that a read failed (not a save), the edit dialog is refused
 // rather than fed the wrong text, and once the notebook is free again the
 // entry's own text comes back by itself and is the one edited.
-#include "EditovanjeZapisa.h"
 #include "MainWindowFixture.h"
-#include "Messages.h"
+#include "app/Messages.h"
+#include "dialogs/EditovanjeZapisa.h"
 
 #include <QApplication>
 #include <QPlainTextEdit>

@@ -4,13 +4,13 @@
 // test program.
 #pragma once
 
-#include "DialogClasses.h"
-#include "Dispatch.h"
-#include "Notebook.h"
-#include "Sqlite.h"
-#include "TestModalHost.h"
-#include "Unit1.h"
-#include "rsIniData.h"
+#include "app/Unit1.h"
+#include "dialogs/DialogClasses.h"
+#include "platform/Dispatch.h"
+#include "settings/rsIniData.h"
+#include "store/engine/Notebook.h"
+#include "store/engine/Sqlite.h"
+#include "testing/TestModalHost.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,12 +1,12 @@
 // The main window's frame as its definition builds it, and its commands.
-#include "Dialogs.h"
 #include "MainWindowFixture.h"
-#include "Notebook.h"
-#include "Placement.h"
-#include "StdCtrls.h"
-#include "TestModalHost.h"
-#include "TypeInfo.h"
-#include "Unit1.h"
+#include "app/Unit1.h"
+#include "platform/Dialogs.h"
+#include "platform/Placement.h"
+#include "platform/StdCtrls.h"
+#include "platform/TypeInfo.h"
+#include "store/engine/Notebook.h"
+#include "testing/TestModalHost.h"
 
 #include <QAccessible>
 #include <QApplication>

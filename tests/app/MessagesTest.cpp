@@ -1,7 +1,7 @@
 // The message table: exact texts in both languages, held as Windows-1250
 // bytes like every text of the system, and empty text outside the table.
-#include "CodePage.h"
-#include "Messages.h"
+#include "app/Messages.h"
+#include "platform/CodePage.h"
 
 #include <gtest/gtest.h>
 

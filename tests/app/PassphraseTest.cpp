@@ -3,8 +3,8 @@
 // wrong and asks again, and opens without data on Cancel; the passphrase is
 // written nowhere.
 #include "MainWindowFixture.h"
-#include "Messages.h"
-#include "Passphrase.h"
+#include "app/Messages.h"
+#include "store/engine/Passphrase.h"
 
 #include <QDirIterator>
 

@@ -1,8 +1,8 @@
 // After a command, whatever the answer, both pages stay on the entry the
 // user was on, or on its neighbour once that entry has left the list.
-#include "EditovanjeZapisa.h"
 #include "MainWindowFixture.h"
-#include "NoviUnos.h"
+#include "dialogs/EditovanjeZapisa.h"
+#include "dialogs/NoviUnos.h"
 
 #include <QTableView>
 

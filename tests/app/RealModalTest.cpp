@@ -2,13 +2,13 @@
 // loops, driven from inside those loops as a person would: what a person
 // meets after a box or a dialog goes away (which window is active, where the
 // keys go, which button Enter presses).
-#include "EditovanjeZapisa.h"
-#include "Kategorije.h"
-#include "Messages.h"
 #include "ModalDriver.h"
-#include "NoviUnos.h"
-#include "Passphrase.h"
 #include "RealBoxFixture.h"
+#include "app/Messages.h"
+#include "dialogs/EditovanjeZapisa.h"
+#include "dialogs/Kategorije.h"
+#include "dialogs/NoviUnos.h"
+#include "store/engine/Passphrase.h"
 
 #include <QApplication>
 #include <QComboBox>

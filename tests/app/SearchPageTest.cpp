@@ -1,7 +1,7 @@
 // The search page driven through its handlers on a real notebook: choosing a
 // category, searching, and marking, deleting and renaming entries.
 #include "MainWindowFixture.h"
-#include "SearchCopy.h"
+#include "store/engine/SearchCopy.h"
 
 #include <QApplication>
 #include <QClipboard>

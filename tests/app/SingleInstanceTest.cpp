@@ -1,11 +1,11 @@
 // One copy per user: a second start of the real program brings the running
 // copy forward and ends with exit code 0, showing nothing.
-#include "Forms.h"
-#include "Notebook.h"
-#include "SingleInstance.h"
 #include "TestHelper.h"
-#include "TestModalHost.h"
-#include "Unit1.h"
+#include "app/Unit1.h"
+#include "platform/Forms.h"
+#include "platform/SingleInstance.h"
+#include "store/engine/Notebook.h"
+#include "testing/TestModalHost.h"
 
 #include <QDir>
 #include <QElapsedTimer>

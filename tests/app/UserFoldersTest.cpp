@@ -1,8 +1,8 @@
 // Where an installed Notarium keeps its notebook and its settings.
-#include "Notebook.h"
-#include "Sqlite.h"
-#include "Startup.h"
-#include "rsIniData.h"
+#include "app/Startup.h"
+#include "settings/rsIniData.h"
+#include "store/engine/Notebook.h"
+#include "store/engine/Sqlite.h"
 
 #include <QDir>
 #include <QFileInfo>

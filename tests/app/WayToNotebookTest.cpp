@@ -2,10 +2,10 @@
 // declined, the passphrase prompt cancelled) is no dead end: the choosers say
 // what is true and how to go on, and F9 offers the way again; once the
 // notebook is open, the categories dialog opens as usual.
-#include "Kategorije.h"
 #include "MainWindowFixture.h"
-#include "Messages.h"
-#include "Passphrase.h"
+#include "app/Messages.h"
+#include "dialogs/Kategorije.h"
+#include "store/engine/Passphrase.h"
 
 #include <QComboBox>
 

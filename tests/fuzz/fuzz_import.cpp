@@ -3,8 +3,8 @@
 // bytes again, keeps every date through the form the notebook stores, and
 // goes through the Markdown and HTML writers. Nothing touches a file: the
 // per-input work is the reader and the writers alone.
-#include "Exchange.h"
-#include "Notebook.h"
+#include "store/engine/Exchange.h"
+#include "store/engine/Notebook.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -2,8 +2,8 @@
 // reads it again. Whatever a settings file holds, reading it either fills the
 // tree or stops with a conversion error; what the writer produces always
 // reads back to the same keys and values.
-#include "rsCodePage.h"
-#include "rsIniData.h"
+#include "settings/rsCodePage.h"
+#include "settings/rsIniData.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -1,9 +1,9 @@
 // Random blocks through the translation table reader and the lookups over
 // the rows it keeps. The first bytes choose the delimiter and the language
 // count; the rest is the block.
-#include "Classes.h"
-#include "Forms.h"
-#include "lgComp.h"
+#include "platform/Classes.h"
+#include "platform/Forms.h"
+#include "translation/lgComp.h"
 
 #include <QApplication>
 

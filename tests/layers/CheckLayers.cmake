@@ -2,18 +2,20 @@
 # library above it. Run as: cmake -DROOT=<source folder> -P CheckLayers.cmake
 #
 # Each folder below is one library (store/ holds three); a folder may use
-# only the folders listed after it. The program's executables and the tests
-# sit above them all and are not checked.
+# only the folders listed after it. Every include of a library's header
+# names its folder ("store/engine/Sqlite.h"), so the folder an include points
+# into is read off the include itself. The program (program/), the tools and
+# the tests sit above them all and are not checked.
 set(layers
-  "platform/core:"
-  "platform:platform/core"
-  "store/engine:platform/core"
-  "store/datasets:store/engine,platform,platform/core"
-  "store/controls:store/datasets,store/engine,platform,platform/core"
-  "settings:platform,platform/core"
-  "translation:platform,platform/core"
-  "app:store/controls,store/datasets,store/engine,settings,translation,platform,platform/core"
-  "dialogs:app,store/controls,store/datasets,store/engine,settings,translation,platform,platform/core"
+  "core:"
+  "platform:core"
+  "store/engine:core"
+  "store/datasets:store/engine,platform,core"
+  "store/controls:store/datasets,store/engine,platform,core"
+  "settings:platform,core"
+  "translation:platform,core"
+  "app:store/controls,store/datasets,store/engine,settings,translation,platform,core"
+  "dialogs:app,store/controls,store/datasets,store/engine,settings,translation,platform,core"
 )
 
 cmake_policy(VERSION 3.20)
@@ -21,14 +23,19 @@ cmake_policy(VERSION 3.20)
 # Headers a folder may not include although their folder is below it: the
 # settings and the translation component know windows only through the
 # property layer (and the settings through SavedWindows.h).
-set(forbidden_settings Forms.h Placement.h)
-set(forbidden_translation Forms.h Placement.h)
+set(forbidden_settings platform/Forms.h platform/Placement.h)
+set(forbidden_translation platform/Forms.h platform/Placement.h)
 
 if(NOT ROOT)
   message(FATAL_ERROR "ROOT is not set")
 endif()
 
 set(folders)
+set(folders_all)
+foreach(layer IN LISTS layers)
+  string(REGEX REPLACE ":.*" "" folder "${layer}")
+  list(APPEND folders_all ${folder})
+endforeach()
 foreach(layer IN LISTS layers)
   string(REPLACE ":" ";" parts "${layer}")
   list(GET parts 0 folder)
@@ -40,12 +47,9 @@ foreach(layer IN LISTS layers)
   endif()
   list(APPEND folders ${folder})
   set(allowed_${folder} ${allowed})
-  # Which folder each header belongs to.
+  # The header names of the folder, to catch an include that leaves the folder out.
   file(GLOB headers RELATIVE ${ROOT}/${folder} ${ROOT}/${folder}/*.h)
   foreach(h IN LISTS headers)
-    if(DEFINED home_${h})
-      message(FATAL_ERROR "${h} is in both ${home_${h}} and ${folder}: the check needs one home per header name")
-    endif()
     set(home_${h} ${folder})
   endforeach()
   # Which folder each library belongs to.
@@ -76,17 +80,17 @@ foreach(folder IN LISTS folders)
     file(STRINGS ${source} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"[^\"]+\"")
     foreach(line IN LISTS includes)
       string(REGEX REPLACE ".*\"([^\"]+)\".*" "\\1" header "${line}")
-      get_filename_component(header "${header}" NAME)
+      file(RELATIVE_PATH where ${ROOT} ${source})
       if(header IN_LIST forbidden_${folder})
-        file(RELATIVE_PATH where ${ROOT} ${source})
         list(APPEND faults "${where} includes ${header}, which ${folder}/ knows only through the property layer")
       endif()
-      if(DEFINED home_${header})
-        set(target ${home_${header}})
-        if(NOT target STREQUAL folder AND NOT target IN_LIST allowed_${folder})
-          file(RELATIVE_PATH where ${ROOT} ${source})
-          list(APPEND faults "${where} includes ${header} of ${target}/")
+      get_filename_component(target "${header}" DIRECTORY)
+      if(target STREQUAL "")
+        if(DEFINED home_${header})
+          list(APPEND faults "${where} includes ${header} without its folder (${home_${header}}/${header})")
         endif()
+      elseif(target IN_LIST folders_all AND NOT target STREQUAL folder AND NOT target IN_LIST allowed_${folder})
+        list(APPEND faults "${where} includes ${header}")
       endif()
     endforeach()
   endforeach()

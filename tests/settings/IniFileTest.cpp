@@ -1,6 +1,6 @@
 // The settings file on disk: where it is, reading it whole, and replacing it
 // safely.
-#include "rsIniData.h"
+#include "settings/rsIniData.h"
 
 #include "SettingsTestSupport.h"
 
@@ -21,7 +21,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "PrivateFile.h"
+#include "core/PrivateFile.h"
 
 #include <QScopeGuard>
 

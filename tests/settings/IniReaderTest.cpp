@@ -1,6 +1,6 @@
 // Reading settings text from bytes: which lines count, the value forms and
 // the errors that stop a load.
-#include "rsIniData.h"
+#include "settings/rsIniData.h"
 
 #include "SettingsTestSupport.h"
 

@@ -1,6 +1,6 @@
 // Writing the settings tree as text: the exact bytes of groups and values, the
 // template, and reading every written form back.
-#include "rsIniData.h"
+#include "settings/rsIniData.h"
 
 #include "SettingsTestSupport.h"
 

@@ -4,7 +4,7 @@
 #include "PropSaverTestSupport.h"
 #include "SettingsTestSupport.h"
 
-#include "rsIniData.h"
+#include "settings/rsIniData.h"
 
 #include <QDir>
 #include <QFile>

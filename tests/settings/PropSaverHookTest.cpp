@@ -3,7 +3,7 @@
 // goes on, and a saver that goes away leaves no hook behind.
 #include "PropSaverTestSupport.h"
 
-#include "Placement.h"
+#include "platform/Placement.h"
 
 using namespace saver;
 using namespace uitest;

@@ -1,6 +1,6 @@
 // The lines of a saver's Properties: path, default value, key name and the
 // flag group.
-#include "rsPropSaver.h"
+#include "settings/rsPropSaver.h"
 
 #include <gtest/gtest.h>
 

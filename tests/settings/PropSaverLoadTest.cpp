@@ -2,7 +2,7 @@
 // window is created, failures shown without keeping the window from opening.
 #include "PropSaverTestSupport.h"
 
-#include "Placement.h"
+#include "platform/Placement.h"
 
 using namespace saver;
 using namespace uitest;

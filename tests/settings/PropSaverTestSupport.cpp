@@ -1,6 +1,6 @@
 #include "PropSaverTestSupport.h"
 
-#include "Definition.h"
+#include "platform/Definition.h"
 
 namespace saver {
 

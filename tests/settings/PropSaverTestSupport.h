@@ -4,8 +4,8 @@
 // helpers that read the tree.
 #pragma once
 
-#include "rsPropSaver.h"
-#include "rsStorage.h"
+#include "settings/rsPropSaver.h"
+#include "settings/rsStorage.h"
 
 #include "../platform/ui/UiTestSupport.h"
 

@@ -3,7 +3,7 @@
 // and the tree shown as text.
 #pragma once
 
-#include "rsStorage.h"
+#include "settings/rsStorage.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
 // A window's storage from creation to destruction: one load before the
 // creation event, one write when the window is destroyed, and errors that
 // are shown without stopping the window.
-#include "rsIniData.h"
+#include "settings/rsIniData.h"
 
 #include "SettingsTestSupport.h"
 
-#include "Definition.h"
-#include "Forms.h"
-#include "TestModalHost.h"
+#include "platform/Definition.h"
+#include "platform/Forms.h"
+#include "testing/TestModalHost.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The settings tree: sections and keys, names and paths, the sorted arrays
 // and their growth, and the conversions of a key's value.
-#include "rsStorage.h"
+#include "settings/rsStorage.h"
 
 #include "SettingsTestSupport.h"
 

@@ -1,7 +1,7 @@
 // Test entry point: one QApplication on the offscreen platform for every test,
 // or a helper mode that a test starts in a child process.
-#include "Clock.h"
 #include "TestHelper.h"
+#include "core/Clock.h"
 
 #include <QApplication>
 #include <QByteArray>

@@ -2,7 +2,7 @@
 // row and word splitters, the lookups, and comma text.
 #include "LangTestSupport.h"
 
-#include "Classes.h"
+#include "platform/Classes.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 // definition texts.
 #pragma once
 
-#include "Definition.h"
-#include "Forms.h"
-#include "lgComp.h"
+#include "platform/Definition.h"
+#include "platform/Forms.h"
+#include "translation/lgComp.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,14 +1,14 @@
 // Components and properties of the translation component's window reached by
 // name and by dotted path, read and written as single-byte text.
-#include "Classes.h"
-#include "Definition.h"
-#include "Exceptions.h"
-#include "Forms.h"
 #include "PathsTestClasses.h"
-#include "StdCtrls.h"
-#include "SysUtils.h"
-#include "TypeInfo.h"
-#include "lgComp.h"
+#include "core/Exceptions.h"
+#include "platform/Classes.h"
+#include "platform/Definition.h"
+#include "platform/Forms.h"
+#include "platform/StdCtrls.h"
+#include "platform/SysUtils.h"
+#include "platform/TypeInfo.h"
+#include "translation/lgComp.h"
 
 #include <gtest/gtest.h>
 

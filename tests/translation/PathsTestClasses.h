@@ -4,13 +4,13 @@
 // their names without it.
 #pragma once
 
-#include "Classes.h"
-#include "Component.h"
-#include "Events.h"
-#include "Exceptions.h"
-#include "Forms.h"
-#include "Graphics.h"
-#include "VclTypes.h"
+#include "core/Exceptions.h"
+#include "platform/Classes.h"
+#include "platform/Component.h"
+#include "platform/Events.h"
+#include "platform/Forms.h"
+#include "platform/Graphics.h"
+#include "platform/VclTypes.h"
 
 #include <QByteArray>
 #include <QChar>

@@ -3,8 +3,8 @@
 // complete, and the language selection with its errors.
 #include "LangTestSupport.h"
 
-#include "Exceptions.h"
-#include "StdCtrls.h"
+#include "core/Exceptions.h"
+#include "platform/StdCtrls.h"
 
 #include <QApplication>
 #include <QCursor>

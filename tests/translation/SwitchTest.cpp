@@ -4,11 +4,11 @@
 #include "LangTestSupport.h"
 #include "SwitchTestClasses.h"
 
-#include "Definition.h"
-#include "Exceptions.h"
-#include "StdCtrls.h"
-#include "SysUtils.h"
-#include "lgSwitch.h"
+#include "core/Exceptions.h"
+#include "platform/Definition.h"
+#include "platform/StdCtrls.h"
+#include "platform/SysUtils.h"
+#include "translation/lgSwitch.h"
 
 #include <QDir>
 

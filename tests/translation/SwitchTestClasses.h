@@ -4,12 +4,12 @@
 // change. They sit in a namespace: the system knows classes by their names.
 #pragma once
 
-#include "Classes.h"
-#include "Component.h"
-#include "Exceptions.h"
-#include "Forms.h"
-#include "Graphics.h"
-#include "StdCtrls.h"
+#include "core/Exceptions.h"
+#include "platform/Classes.h"
+#include "platform/Component.h"
+#include "platform/Forms.h"
+#include "platform/Graphics.h"
+#include "platform/StdCtrls.h"
 
 #include <QString>
 #include <QStringList>

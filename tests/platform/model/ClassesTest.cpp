@@ -1,7 +1,7 @@
 // String lists (text, comma text, sorted order, bounds) and collections.
-#include "Classes.h"
-#include "Exceptions.h"
 #include "QtPrinters.h"
+#include "core/Exceptions.h"
+#include "platform/Classes.h"
 
 #include <gtest/gtest.h>
 

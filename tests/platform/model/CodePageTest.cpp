@@ -1,7 +1,7 @@
 // Character sets to code pages, and text between code pages and wide strings.
-#include "CodePage.h"
-#include "Exceptions.h"
 #include "QtPrinters.h"
+#include "core/Exceptions.h"
+#include "platform/CodePage.h"
 
 #include <gtest/gtest.h>
 

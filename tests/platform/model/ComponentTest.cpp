@@ -1,8 +1,8 @@
 // Ownership, names, destruction order, free notification and loading state.
-#include "Component.h"
-#include "Exceptions.h"
 #include "ModelTestClasses.h"
 #include "QtPrinters.h"
+#include "core/Exceptions.h"
+#include "platform/Component.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // Window definitions: parsing and loading, in order, with references,
 // handlers and every kind of value; and the errors a definition can hold.
-#include "Definition.h"
-#include "Exceptions.h"
 #include "ModelTestClasses.h"
 #include "QtPrinters.h"
-#include "TypeInfo.h"
+#include "core/Exceptions.h"
+#include "platform/Definition.h"
+#include "platform/TypeInfo.h"
 
 #include <QResource>
 

@@ -1,9 +1,9 @@
 // The one place exceptions from handlers are caught, and what reaches the
 // error display.
-#include "Dispatch.h"
-#include "Exceptions.h"
 #include "QtPrinters.h"
-#include "TestModalHost.h"
+#include "core/Exceptions.h"
+#include "platform/Dispatch.h"
+#include "testing/TestModalHost.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Fonts (size and height), colours, the JPEG decoder and pictures.
-#include "Exceptions.h"
-#include "Graphics.h"
 #include "QtPrinters.h"
+#include "core/Exceptions.h"
+#include "platform/Graphics.h"
 
 #include <QBuffer>
 #include <QImage>

@@ -1,7 +1,7 @@
 #include "ModelTestClasses.h"
 
-#include "Definition.h"
-#include "Exceptions.h"
+#include "core/Exceptions.h"
+#include "platform/Definition.h"
 
 #include <mutex>
 #include <stdexcept>

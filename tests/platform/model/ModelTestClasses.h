@@ -2,13 +2,13 @@
 // namespace on purpose: the system knows classes by their names without one.
 #pragma once
 
-#include "Classes.h"
-#include "Component.h"
-#include "ComponentMembers.h"
-#include "Events.h"
-#include "Forms.h"
-#include "Graphics.h"
-#include "VclTypes.h"
+#include "platform/Classes.h"
+#include "platform/Component.h"
+#include "platform/ComponentMembers.h"
+#include "platform/Events.h"
+#include "platform/Forms.h"
+#include "platform/Graphics.h"
+#include "platform/VclTypes.h"
 
 #include <QByteArray>
 #include <QString>

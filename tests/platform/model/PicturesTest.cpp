@@ -1,7 +1,7 @@
 // The pictures compiled into the program: each one loads through TPicture at
 // the size its control expects, those drawn twice come at twice the size for
 // a scaled screen, and the banner keeps the header's texts readable.
-#include "Graphics.h"
+#include "platform/Graphics.h"
 
 #include <QDir>
 #include <QFile>

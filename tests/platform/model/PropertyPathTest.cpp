@@ -1,9 +1,9 @@
 // Dotted property paths through sub-objects and collection items.
-#include "Definition.h"
-#include "Exceptions.h"
 #include "ModelTestClasses.h"
 #include "QtPrinters.h"
-#include "TypeInfo.h"
+#include "core/Exceptions.h"
+#include "platform/Definition.h"
+#include "platform/TypeInfo.h"
 
 #include <gtest/gtest.h>
 

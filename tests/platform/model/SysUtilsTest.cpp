@@ -1,7 +1,7 @@
 // The process-wide formats and the conversions between text and numbers,
 // amounts and date-times.
-#include "Clock.h"
-#include "SysUtils.h"
+#include "core/Clock.h"
+#include "platform/SysUtils.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 // Published properties by name: lists, lookup, kinds, type names, reading and
 // writing by kind, enumeration and set names.
-#include "Classes.h"
-#include "Events.h"
-#include "Exceptions.h"
-#include "Graphics.h"
 #include "QtPrinters.h"
-#include "TypeInfo.h"
-#include "VclTypes.h"
+#include "core/Exceptions.h"
+#include "platform/Classes.h"
+#include "platform/Events.h"
+#include "platform/Graphics.h"
+#include "platform/TypeInfo.h"
+#include "platform/VclTypes.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // selected item follows the widget.
 #include "UiTestSupport.h"
 
-#include "TypeInfo.h"
+#include "platform/TypeInfo.h"
 
 #include <QListWidget>
 

@@ -2,7 +2,7 @@
 // shortcuts, choosing items by mouse or by key, and the action an item keeps.
 #include "UiTestSupport.h"
 
-#include "TypeInfo.h"
+#include "platform/TypeInfo.h"
 
 #include <QMenu>
 #include <QMenuBar>

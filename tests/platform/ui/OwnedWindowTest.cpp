@@ -1,7 +1,7 @@
 // A window owned by another one: tied to its owner's window on the desktop,
 // centred on the owner's screen, and never opened out of the user's reach.
-#include "Placement.h"
 #include "UiTestSupport.h"
+#include "platform/Placement.h"
 
 #include <QGuiApplication>
 #include <QPointer>

@@ -1,7 +1,7 @@
 // The window placement record: the restored rectangle, the show command, and
 // rectangles kept on a screen. Screen sizes come from the running platform.
-#include "Placement.h"
 #include "UiTestSupport.h"
+#include "platform/Placement.h"
 
 #include <QGuiApplication>
 #include <QScreen>

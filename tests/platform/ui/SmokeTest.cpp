@@ -1,5 +1,5 @@
-#include "Forms.h"
-#include "TestModalHost.h"
+#include "platform/Forms.h"
+#include "testing/TestModalHost.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 // language the program gives, asked afresh for each box, whatever the
 // desktop's locale says; the program's own texts are not touched.
 #include "ModalDriver.h"
-#include "StandardTexts.h"
 #include "UiTestSupport.h"
+#include "platform/StandardTexts.h"
 
 #include <QLocale>
 #include <QPushButton>

@@ -3,15 +3,15 @@
 // answers every modal box.
 #pragma once
 
-#include "ComCtrls.h"
-#include "Definition.h"
-#include "Dialogs.h"
-#include "Exceptions.h"
-#include "ExtCtrls.h"
-#include "Forms.h"
-#include "Menus.h"
-#include "StdCtrls.h"
-#include "TestModalHost.h"
+#include "core/Exceptions.h"
+#include "platform/ComCtrls.h"
+#include "platform/Definition.h"
+#include "platform/Dialogs.h"
+#include "platform/ExtCtrls.h"
+#include "platform/Forms.h"
+#include "platform/Menus.h"
+#include "platform/StdCtrls.h"
+#include "testing/TestModalHost.h"
 
 #include <QApplication>
 #include <QCoreApplication>

@@ -1,10 +1,10 @@
 // The controls that show one field of the current row: the edit (whose
 // OnChange the windows hang their logic on), the label and the memo.
-#include "Clock.h"
 #include "DataControlsFixture.h"
+#include "core/Clock.h"
 
-#include "Definition.h"
-#include "Forms.h"
+#include "platform/Definition.h"
+#include "platform/Forms.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>

@@ -3,10 +3,10 @@
 // helpers that act on a control's widget as a user does.
 #pragma once
 
-#include "DBCtrls.h"
-#include "DBGrids.h"
 #include "StoreFixture.h"
-#include "TypeInfo.h"
+#include "platform/TypeInfo.h"
+#include "store/controls/DBCtrls.h"
+#include "store/controls/DBGrids.h"
 
 #include <QTest>
 #include <QWidget>

@@ -3,9 +3,9 @@
 // keys; what the windows see of the rows stays as it was.
 #include "StoreFixture.h"
 
-#include "DBGrids.h"
-#include "ListStatements.h"
-#include "Sqlite.h"
+#include "store/controls/DBGrids.h"
+#include "store/engine/ListStatements.h"
+#include "store/engine/Sqlite.h"
 
 #include <sqlite3.h>
 

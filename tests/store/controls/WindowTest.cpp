@@ -3,9 +3,9 @@
 // opens without data.
 #include "StoreFixture.h"
 
-#include "DBCtrls.h"
-#include "Definition.h"
-#include "Forms.h"
+#include "platform/Definition.h"
+#include "platform/Forms.h"
+#include "store/controls/DBCtrls.h"
 
 namespace {
 

@@ -2,12 +2,12 @@
 // waits for its turn, both succeed, and nothing is lost. Another program
 // writing all the time while the program searches (starting search copies),
 // switches categories and saves: every step succeeds and the file stays whole.
-#include "Clock.h"
 #include "StoreFixture.h"
 #include "TestHelper.h"
+#include "core/Clock.h"
 
-#include "Exceptions.h"
-#include "ListStatements.h"
+#include "core/Exceptions.h"
+#include "store/engine/ListStatements.h"
 
 #include <QCoreApplication>
 #include <QProcess>

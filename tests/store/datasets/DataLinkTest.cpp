@@ -2,8 +2,8 @@
 // current row moves, when a field changes and when the whole dataset changes;
 // their handlers run through the one dispatch point, and nothing is told to a
 // control or a handler that is going away with its window.
-#include "Dispatch.h"
 #include "StoreFixture.h"
+#include "platform/Dispatch.h"
 
 #include <cstdlib>
 

@@ -1,10 +1,10 @@
 // Datasets over the notebook: navigation, locating, appending, editing,
 // deleting, and what a static cursor shows of changes made elsewhere.
-#include "Clock.h"
 #include "StoreFixture.h"
+#include "core/Clock.h"
 
-#include "JetSql.h"
-#include "ListStatements.h"
+#include "store/engine/JetSql.h"
+#include "store/engine/ListStatements.h"
 
 TEST_F(StoreTest, EmptyDatasetHasNoCurrentRowAndFieldsReadEmpty) {
   TADOTable* t = Table(QStringLiteral("ADOTable1"), QStringLiteral("kategorije"));

@@ -2,9 +2,9 @@
 // the notebook, and texts reach it as they were typed.
 #include "StoreFixture.h"
 
-#include "JetSql.h"
-#include "ListStatements.h"
-#include "Sqlite.h"
+#include "store/engine/JetSql.h"
+#include "store/engine/ListStatements.h"
+#include "store/engine/Sqlite.h"
 
 #include <sqlite3.h>
 

@@ -3,8 +3,8 @@
 // success means the row is stored once.
 #include "StoreFixture.h"
 
-#include "Dispatch.h"
-#include "Sqlite.h"
+#include "platform/Dispatch.h"
+#include "store/engine/Sqlite.h"
 
 #include <sqlite3.h>
 

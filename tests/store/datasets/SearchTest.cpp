@@ -3,10 +3,10 @@
 // showing them after this program's writes and after another program's.
 #include "StoreFixture.h"
 
-#include "JetSql.h"
-#include "ListStatements.h"
-#include "SearchCopy.h"
-#include "Sqlite.h"
+#include "store/engine/JetSql.h"
+#include "store/engine/ListStatements.h"
+#include "store/engine/SearchCopy.h"
+#include "store/engine/Sqlite.h"
 
 #include <QCoreApplication>
 

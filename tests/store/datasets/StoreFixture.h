@@ -3,11 +3,11 @@
 // main window uses.
 #pragma once
 
-#include "ADODB.h"
-#include "Clock.h"
-#include "Notebook.h"
-#include "Sqlite.h"
-#include "TestModalHost.h"
+#include "core/Clock.h"
+#include "store/datasets/ADODB.h"
+#include "store/engine/Notebook.h"
+#include "store/engine/Sqlite.h"
+#include "testing/TestModalHost.h"
 
 #include <QDir>
 #include <QStringList>

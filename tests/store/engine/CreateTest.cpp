@@ -1,8 +1,8 @@
 // Making a notebook while something else takes its path, and a run killed
 // half-way: nothing that was there is lost, and what is left is either no
 // file or a complete notebook.
-#include "Notebook.h"
-#include "Sqlite.h"
+#include "store/engine/Notebook.h"
+#include "store/engine/Sqlite.h"
 
 #include <QDir>
 #include <QFile>

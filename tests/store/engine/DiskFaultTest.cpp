@@ -2,11 +2,11 @@
 // for N = 1, 2, … until it runs through untouched: each time the notebook opens with one key, the engine's check
 // finds it whole, and it holds exactly the entries of before the operation or of after it, never a mix; an operation
 // that says it failed leaves it as before, and nothing of its own beside it.
-#include "Exchange.h"
 #include "FaultyDisk.h"
-#include "Notebook.h"
-#include "Passphrase.h"
-#include "Sqlite.h"
+#include "store/engine/Exchange.h"
+#include "store/engine/Notebook.h"
+#include "store/engine/Passphrase.h"
+#include "store/engine/Sqlite.h"
 
 #include <QDir>
 #include <QFile>

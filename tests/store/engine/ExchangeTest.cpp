@@ -1,10 +1,10 @@
 // Export, import and backup of a notebook, in-process: what each document
 // holds, how it keeps the user's text from breaking its structure, which
 // exports are refused and why, and what a copy holds.
-#include "Exchange.h"
-#include "JetSql.h"
-#include "Notebook.h"
-#include "Sqlite.h"
+#include "store/engine/Exchange.h"
+#include "store/engine/JetSql.h"
+#include "store/engine/Notebook.h"
+#include "store/engine/Sqlite.h"
 
 #include <QDir>
 #include <QFile>

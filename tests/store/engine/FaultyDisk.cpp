@@ -1,6 +1,6 @@
 #include "FaultyDisk.h"
 
-#include "Notebook.h"
+#include "store/engine/Notebook.h"
 
 #include <sqlite3.h>
 

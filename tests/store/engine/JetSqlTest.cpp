@@ -1,6 +1,6 @@
 // The Jet dialect on its own: LIKE matching, the SERBIAN ordering, query translation and search-text escaping.
-#include "JetSql.h"
-#include "ListStatements.h"
+#include "store/engine/JetSql.h"
+#include "store/engine/ListStatements.h"
 
 #include <QStringList>
 

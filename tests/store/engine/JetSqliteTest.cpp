@@ -1,5 +1,5 @@
 // The Jet dialect end to end: translated texts run on an in-memory SQLite connection with the dialect installed.
-#include "JetSql.h"
+#include "store/engine/JetSql.h"
 
 #include <QStringList>
 

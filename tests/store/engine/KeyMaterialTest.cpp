@@ -2,10 +2,10 @@
 // passphrase of its own: neither the passphrase nor the key derived from it,
 // raw or as text. The tool's memory is read as a core dump takes it: every
 // mapping but those marked to be left out of one.
-#include "CipherFormat.h"
-#include "Notebook.h"
-#include "Passphrase.h"
-#include "Sqlite.h"
+#include "store/engine/CipherFormat.h"
+#include "store/engine/Notebook.h"
+#include "store/engine/Passphrase.h"
+#include "store/engine/Sqlite.h"
 
 #include <QFile>
 #include <QRandomGenerator>

@@ -1,6 +1,6 @@
 // The lists' statements and their reading back: what the makers make is read
 // as the category and the text it shows, and nothing else is.
-#include "ListStatements.h"
+#include "store/engine/ListStatements.h"
 
 #include <QStringList>
 

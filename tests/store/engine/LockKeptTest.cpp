@@ -2,11 +2,11 @@
 // connection's lock on the notebook away: every code path that reads the
 // notebook's file while a connection of the same process holds a lock on it
 // leaves that lock held, as another process sees it.
-#include "Exchange.h"
-#include "Notebook.h"
-#include "NotebookFiles.h"
-#include "Passphrase.h"
-#include "Sqlite.h"
+#include "store/engine/Exchange.h"
+#include "store/engine/Notebook.h"
+#include "store/engine/NotebookFiles.h"
+#include "store/engine/Passphrase.h"
+#include "store/engine/Sqlite.h"
 
 #include <QDir>
 #include <QFile>

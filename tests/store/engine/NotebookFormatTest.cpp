@@ -1,11 +1,11 @@
 // The notebook's file format: the key derivation's known answers, and a
 // notebook that SQLCipher 3 wrote, kept as it was written, which every build
 // must still open and read.
-#include "CipherFormat.h"
-#include "Exchange.h"
-#include "KeyDerivation.h"
-#include "Notebook.h"
-#include "Sqlite.h"
+#include "store/engine/CipherFormat.h"
+#include "store/engine/Exchange.h"
+#include "store/engine/KeyDerivation.h"
+#include "store/engine/Notebook.h"
+#include "store/engine/Sqlite.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,11 +1,11 @@
 // A notebook locked with its user's own passphrase: set, changed, removed and
 // opened; its backups keep it; nothing is changed while the program has the
 // notebook open or when the disk fills; new files are the user's alone.
-#include "Exchange.h"
-#include "Notebook.h"
-#include "Passphrase.h"
 #include "SqlcipherShell.h"
-#include "Sqlite.h"
+#include "store/engine/Exchange.h"
+#include "store/engine/Notebook.h"
+#include "store/engine/Passphrase.h"
+#include "store/engine/Sqlite.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,11 +1,11 @@
 // A category's text kept in memory answers a search exactly as the search
 // statement does: the same rows in the same order, for every kind of text,
 // after this connection's writes and after another connection's.
-#include "JetSql.h"
-#include "ListStatements.h"
-#include "Notebook.h"
-#include "SearchCopy.h"
-#include "Sqlite.h"
+#include "store/engine/JetSql.h"
+#include "store/engine/ListStatements.h"
+#include "store/engine/Notebook.h"
+#include "store/engine/SearchCopy.h"
+#include "store/engine/Sqlite.h"
 
 #include <QTemporaryDir>
 

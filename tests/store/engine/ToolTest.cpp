@@ -1,9 +1,9 @@
 // The notarium-db tool as a user runs it.
-#include "Exchange.h"
-#include "Notebook.h"
 #include "SqlcipherShell.h"
-#include "Sqlite.h"
 #include "TestHelper.h"
+#include "store/engine/Exchange.h"
+#include "store/engine/Notebook.h"
+#include "store/engine/Sqlite.h"
 
 #include <QCoreApplication>
 #include <QDir>

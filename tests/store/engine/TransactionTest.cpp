@@ -1,8 +1,8 @@
 // Transactions inside transactions: each undoes only its own changes when it
 // is not committed, the transaction around it goes on, and only the outermost
 // commit stores anything.
-#include "Notebook.h"
-#include "Sqlite.h"
+#include "store/engine/Notebook.h"
+#include "store/engine/Sqlite.h"
 
 #include <QStringList>
 #include <QTemporaryDir>

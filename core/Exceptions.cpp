@@ -1,4 +1,4 @@
-#include "Exceptions.h"
+#include "core/Exceptions.h"
 
 QString ExceptionMessage(const std::exception_ptr& error) {
   try {

@@ -1,4 +1,4 @@
-#include "PrivateFile.h"
+#include "core/PrivateFile.h"
 
 #include <QDir>
 #include <QFile>

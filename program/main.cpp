@@ -1,5 +1,5 @@
-#include "DialogClasses.h"
-#include "Startup.h"
+#include "app/Startup.h"
+#include "dialogs/DialogClasses.h"
 
 #include <QString>
 #include <QStringList>

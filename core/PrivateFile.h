@@ -1,7 +1,7 @@
 // Files that hold the user's notes or settings are the user's alone.
 #pragma once
 
-#include "Exceptions.h"
+#include "core/Exceptions.h"
 
 #include <QString>
 
