@@ -181,7 +181,7 @@ TKeyFile ReadKeyFile(const QString& path, int error, const QByteArray& bytes) {
 
 // Raises Missing or NotAFolder when `dir` is no folder; gives its absolute, clean path.
 QString CheckedFolder(const QString& dir) {
-  const QString path = QDir::cleanPath(QFileInfo(dir).absoluteFilePath());
+  QString path = QDir::cleanPath(QFileInfo(dir).absoluteFilePath());
   struct stat st {};
   if (::stat(QFile::encodeName(path).constData(), &st) != 0) {
     const int error = errno;
@@ -221,7 +221,8 @@ QList<TEntry> Entries(const QString& dir) {
   QList<TEntry> entries;
   for (;;) {
     errno = 0;
-    const dirent* e = ::readdir(d.get());
+    // A stream of its own, read by this thread alone, which readdir allows.
+    const dirent* e = ::readdir(d.get());  // NOLINT(concurrency-mt-unsafe)
     if (!e) {
       if (errno != 0)
         Raise(TSyncFolderFault::Unreadable,
