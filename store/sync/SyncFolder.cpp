@@ -561,7 +561,8 @@ TSyncFolder TSyncFolder::Open(const QString& dir, const TSecret& folderKey) {
   if (!opens(k)) {
     // A key that opens a conflict copy of the key file lost a race with another device's (see the header).
     for (const TEntry& e : Entries(folder)) {
-      if (!e.file || !e.name.startsWith(QStringLiteral("notarium-sync.sync-conflict-"))) continue;
+      if (!e.file || !e.name.startsWith(QFileInfo(kKeyFile).completeBaseName() + QStringLiteral(".sync-conflict-")))
+        continue;
       const TFileBytes copy = ReadWhole(folder + QLatin1Char('/') + e.name);
       bool lost = false;
       try {
@@ -612,6 +613,19 @@ QStringList TSyncFolder::Devices() const {
     if (e.folder && ValidName(e.name)) devices << e.name;
   std::sort(devices.begin(), devices.end());
   return devices;
+}
+
+QStringList TSyncFolder::ConflictCopies() const {
+  static const QString kConflict = QStringLiteral(".sync-conflict-");
+  QStringList copies;
+  const auto look = [&](const QString& dir) {
+    for (const TEntry& e : Entries(dir))
+      if (e.file && e.name.contains(kConflict)) copies << dir + QLatin1Char('/') + e.name;
+  };
+  look(FDir);
+  for (const QString& device : Devices()) look(DeviceFolder(FDir, device));
+  std::sort(copies.begin(), copies.end());
+  return copies;
 }
 
 QList<TChangeFileName> TSyncFolder::ChangeFiles() const {

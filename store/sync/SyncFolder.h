@@ -86,6 +86,7 @@ struct TChangeFileRead {
   QString message;
 };
 
+// Its const members may run on several threads at once; nothing of it changes after it is made.
 class TSyncFolder {
 public:
   // Joins `dir` with the notebook's key: makes the folder's key file (its
@@ -131,6 +132,12 @@ public:
 
   // The devices that have a folder here, in order.
   QStringList Devices() const;
+  // The sync engine's conflict copies in the folder and the devices' folders
+  // ("7.sync-conflict-20261214-070102-ABCDEFG.chg"), as paths in order: two
+  // devices wrote one path, which happens only when they share an id (a
+  // notebook file copied with its device id) or made the key file at once.
+  // They are never read as change files.
+  QStringList ConflictCopies() const;
 
   // Whether `name` can be a device's id or a record's name: 1 to 64 letters,
   // digits, '-' and '_'.

@@ -164,6 +164,9 @@ TEST_P(SyncFolderTest, ListingsLeaveOutEverythingButChangeFiles) {
   const QList<TChangeFileName> files = folder.ChangeFiles();
   ASSERT_EQ(files.size(), 1);
   EXPECT_EQ(files[0].sequence, 1u);
+  // Two writers of one path are told apart from a foreign file.
+  EXPECT_EQ(folder.ConflictCopies(),
+            QStringList{In(QStringLiteral("dev/1.sync-conflict-20261214-070102-ABCDEFG.chg"))});
 }
 
 // A change file as a sync engine may bring it: altered on the way, cut short,
@@ -519,7 +522,7 @@ TEST_P(SyncFolderTest, ADeviceWhoseKeyFileLostToAnothersIsToldSo) {
   QString message;
   EXPECT_EQ(FaultOf([&] { TSyncFolder::Open(a.path(), loser.Key()); }, &message), "wrong key");
   EXPECT_TRUE(message.contains(conflict)) << message.toStdString();
-  EXPECT_EQ(FaultOf([&] { TSyncFolder::Open(a.path(), winner.Key()); }), "none");
+  EXPECT_EQ(TSyncFolder::Open(a.path(), winner.Key()).ConflictCopies(), QStringList{a.filePath(conflict)});
   EXPECT_TRUE(TSyncFolder::Join(a.path(), TNotebookKey::Passphrase(QStringLiteral("ours"))).Key() == winner.Key());
 }
 
