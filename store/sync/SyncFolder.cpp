@@ -2,6 +2,7 @@
 
 #include "Notebook.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -463,6 +464,20 @@ void MakeDeviceFolder(const QString& dir, const QString& device) {
         QStringLiteral("The folder %1 cannot be made: %2").arg(NativePath(folder), SystemError(error)));
 }
 
+// Removes what a run killed while writing left in `folder`: this program's
+// temporary files (with the random number TNewFile gives, unlike the sync
+// engine's own) of more than an hour ago; a run writing now is not disturbed.
+void RemoveLeftovers(const QString& folder) {
+  static const QRegularExpression pattern(QStringLiteral("^\\.syncthing\\..+\\.(chg|rec|key)\\.[0-9a-f]{16}\\.tmp$"));
+  const qint64 hourAgo = QDateTime::currentSecsSinceEpoch() - 3600;
+  for (const TEntry& e : Entries(folder)) {
+    if (!e.file || !pattern.match(e.name).hasMatch()) continue;
+    const QByteArray path = QFile::encodeName(folder + QLatin1Char('/') + e.name);
+    struct stat st {};
+    if (::lstat(path.constData(), &st) == 0 && st.st_mtime < hourAgo) ::unlink(path.constData());
+  }
+}
+
 // A new file in `folder` under a temporary name the sync engine leaves alone,
 // holding `bytes`, on the disk; raises Unwritable naming `target` when it cannot be made.
 std::unique_ptr<TNewFile> WrittenTemporary(const QString& folder, const QString& target, const QByteArray& bytes) {
@@ -515,6 +530,7 @@ TSyncFolder TSyncFolder::Join(const QString& dir, const TNotebookKey& key) {
                   .arg(NativePath(folder), key.OwnPassphrase() ? QStringLiteral("passphrase") : QStringLiteral("key")));
       return {folder, std::move(folderKey)};
     }
+    RemoveLeftovers(folder);
     TKeyFile k;
     k.passphrase = key.OwnPassphrase();
     k.rounds = key.Rounds();
@@ -597,6 +613,7 @@ void TSyncFolder::Publish(const QString& device, quint64 sequence, const QByteAr
   struct stat st {};
   if (::lstat(native.constData(), &st) == 0) exists();
   MakeDeviceFolder(FDir, device);
+  RemoveLeftovers(DeviceFolder(FDir, device));
   const QByteArray sealed = Seal(FKey, {kChangeKind, device.toLatin1(), sequence, {}}, plain);
   const std::unique_ptr<TNewFile> file = WrittenTemporary(DeviceFolder(FDir, device), target, sealed);
   if (const int error = file->LinkTo(native)) {
@@ -666,6 +683,7 @@ void TSyncFolder::PutRecord(const QString& device, const QString& name, const QB
   RequireName(device, "device");
   RequireName(name, "record");
   MakeDeviceFolder(FDir, device);
+  RemoveLeftovers(DeviceFolder(FDir, device));
   const QString target = RecordPath(FDir, device, name);
   const QByteArray sealed = Seal(FKey, {kRecordKind, device.toLatin1(), 0, name.toLatin1()}, plain);
   const std::unique_ptr<TNewFile> file = WrittenTemporary(DeviceFolder(FDir, device), target, sealed);

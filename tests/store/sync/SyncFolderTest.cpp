@@ -4,8 +4,10 @@
 // over a change file; a folder of another notebook is refused.
 #include "Notebook.h"
 #include "NotebookKey.h"
+#include "Sqlite.h"
 #include "SyncFolder.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -415,6 +417,16 @@ TEST_P(SyncFolderTest, AFolderThatCannotBeUsedIsRefusedNamingIt) {
   }
 }
 
+// A passphrase is kept only until its first key is derived: a key that has
+// opened the notebook cannot derive the folder's, and must not make a folder
+// key of something else (nor leave a key file behind).
+TEST_P(SyncFolderTest, APassphraseKeyAlreadyUsedIsRefusedAndMakesNothing) {
+  const TNotebookKey used = TNotebookKey::Passphrase(QStringLiteral("mine"));
+  used.KeyFor(QByteArray(16, 'n'));
+  EXPECT_THROW(TSyncFolder::Join(Dir(), used), EDatabaseError);
+  EXPECT_EQ(Names(Dir()), QStringList{});
+}
+
 TEST_P(SyncFolderTest, APassphraseNotebookAndTheProgramsPasswordOpenNoFolderOfTheOthers) {
   QTemporaryDir root;
   const QString passphrased = Made(root.path(), TNotebookKey::Passphrase(QStringLiteral("mine")));
@@ -470,6 +482,33 @@ TEST_P(SyncFolderTest, FilesAreWrittenUnderANameTheSyncEngineLeavesAlone) {
   for (const QString& name : seen)
     EXPECT_TRUE(name.startsWith(QStringLiteral(".syncthing.")) && name.endsWith(QStringLiteral(".tmp")))
         << name.toStdString();
+}
+
+// What a run killed half-way left: its temporary file goes once it is old
+// enough that no run can still be writing it; a file of the sync engine's own
+// or one being written now stays.
+TEST_P(SyncFolderTest, ATemporaryFileLeftByAKilledRunIsRemovedLater) {
+  TSyncFolder folder = TSyncFolder::Join(Dir(), TNotebookKey());
+  folder.Publish(QStringLiteral("dev"), 1, kPlain);
+  const QString old = In(QStringLiteral("dev/.syncthing.2.chg.0123456789abcdef.tmp"));
+  const QString oldRecord = In(QStringLiteral("dev/.syncthing.progress.rec.0123456789abcdef.tmp"));
+  const QString fresh = In(QStringLiteral("dev/.syncthing.3.chg.fedcba9876543210.tmp"));
+  const QString engines = In(QStringLiteral("dev/.syncthing.4.chg.tmp"));
+  const QString oldKey = In(QStringLiteral(".syncthing.notarium-sync.key.0123456789abcdef.tmp"));
+  for (const QString& path : {old, oldRecord, fresh, engines, oldKey}) WriteFile(path, "partial");
+  const auto twoHoursAgo = QDateTime::currentDateTimeUtc().addSecs(-7200);
+  for (const QString& path : {old, oldRecord, engines, oldKey}) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite) && f.setFileTime(twoHoursAgo, QFileDevice::FileModificationTime));
+  }
+  folder.Publish(QStringLiteral("dev"), 2, kPlain);
+  EXPECT_EQ(Names(In(QStringLiteral("dev"))),
+            (QStringList{QStringLiteral(".syncthing.3.chg.fedcba9876543210.tmp"),
+                         QStringLiteral(".syncthing.4.chg.tmp"), QStringLiteral("1.chg"), QStringLiteral("2.chg")}));
+  // The key file's, when a folder is joined anew.
+  QFile::remove(In(QStringLiteral("notarium-sync.key")));
+  TSyncFolder::Join(Dir(), TNotebookKey());
+  EXPECT_FALSE(QFileInfo::exists(oldKey));
 }
 
 TEST_P(SyncFolderTest, TwoDevicesJoiningAnEmptyFolderAtOnceGetOneKey) {
