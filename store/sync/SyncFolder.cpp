@@ -117,6 +117,8 @@ TFileBytes ReadWhole(const QString& path) {
     out.error = errno;
     return out;
   }
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && st.st_size > 0) out.bytes.reserve(qsizetype(st.st_size));
   char buffer[65536];
   for (;;) {
     const ssize_t n = ::read(fd, buffer, sizeof buffer);
