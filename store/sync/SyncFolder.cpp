@@ -480,6 +480,14 @@ void RemoveLeftovers(const QString& folder) {
   }
 }
 
+QStringList DevicesIn(const QString& dir) {
+  QStringList devices;
+  for (const TEntry& e : Entries(dir))
+    if (e.folder && TSyncFolder::ValidName(e.name)) devices << e.name;
+  std::sort(devices.begin(), devices.end());
+  return devices;
+}
+
 // A new file in `folder` under a temporary name the sync engine leaves alone,
 // holding `bytes`, on the disk; raises Unwritable naming `target` when it cannot be made.
 std::unique_ptr<TNewFile> WrittenTemporary(const QString& folder, const QString& target, const QByteArray& bytes) {
@@ -532,6 +540,14 @@ TSyncFolder TSyncFolder::Join(const QString& dir, const TNotebookKey& key) {
                   .arg(NativePath(folder), key.OwnPassphrase() ? QStringLiteral("passphrase") : QStringLiteral("key")));
       return {folder, std::move(folderKey)};
     }
+    // Devices' files without the key file: a sync engine brings files in an order of its own, and may not have
+    // brought the key yet. A key made now would be another, and the files there would never be read.
+    if (!DevicesIn(folder).isEmpty())
+      Raise(TSyncFolderFault::Unreadable,
+            QStringLiteral("The sync folder %1 holds devices' files but no key file %2: the sync engine may not have "
+                           "brought it yet. Try again once it has; a folder whose key file is lost must be emptied to "
+                           "be used again.")
+                .arg(NativePath(folder), kKeyFile));
     RemoveLeftovers(folder);
     TKeyFile k;
     k.passphrase = key.OwnPassphrase();
@@ -567,6 +583,11 @@ TSyncFolder TSyncFolder::Open(const QString& dir, const TSecret& folderKey) {
   const QString folder = CheckedFolder(dir);
   const QString path = folder + QLatin1Char('/') + kKeyFile;
   const TFileBytes bytes = ReadWhole(path);
+  if (bytes.error == ENOENT && !DevicesIn(folder).isEmpty())
+    Raise(TSyncFolderFault::Unreadable,
+          QStringLiteral("The sync folder %1 holds devices' files but no key file %2: it was lost, or the sync engine "
+                         "has not brought it yet.")
+              .arg(NativePath(folder), kKeyFile));
   if (bytes.error == ENOENT)
     Raise(TSyncFolderFault::WrongKey,
           QStringLiteral("The sync folder %1 has no key file %2: it is not the folder this notebook was joined to, or "
@@ -626,13 +647,7 @@ void TSyncFolder::Publish(const QString& device, quint64 sequence, const QByteAr
   SyncToDisk(QFile::encodeName(DeviceFolder(FDir, device)), O_RDONLY | O_DIRECTORY);
 }
 
-QStringList TSyncFolder::Devices() const {
-  QStringList devices;
-  for (const TEntry& e : Entries(FDir))
-    if (e.folder && ValidName(e.name)) devices << e.name;
-  std::sort(devices.begin(), devices.end());
-  return devices;
-}
+QStringList TSyncFolder::Devices() const { return DevicesIn(FDir); }
 
 QStringList TSyncFolder::ConflictCopies() const {
   static const QString kConflict = QStringLiteral(".sync-conflict-");

@@ -92,7 +92,9 @@ public:
   // Joins `dir` with the notebook's key: makes the folder's key file (its
   // version, salt, the kind of key and its rounds, a verifier) when the folder
   // has none; otherwise derives the folder key from the one there and checks
-  // its verifier (WrongKey on a mismatch).
+  // its verifier (WrongKey on a mismatch). A folder that holds devices'
+  // folders but no key file (the sync engine has not brought it yet, or it was
+  // lost) gets none: Unreadable.
   //
   // `key` derives once more here, for the folder's salt. A passphrase's key
   // keeps the passphrase only until its first derivation: a TNotebookKey that
@@ -103,7 +105,9 @@ public:
   // rounds, which then Open the folder without the passphrase.
   static TSyncFolder Join(const QString& dir, const TNotebookKey& key);
   // Opens `dir` with a folder key remembered earlier (from Key()), checking it
-  // against the verifier of the folder's key file.
+  // against the verifier of the folder's key file. A folder without a key
+  // file is another folder (WrongKey), or one whose key has not come yet when
+  // it holds devices' folders (Unreadable).
   static TSyncFolder Open(const QString& dir, const TSecret& folderKey);
 
   const QString& Dir() const { return FDir; }

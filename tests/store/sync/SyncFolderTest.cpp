@@ -366,6 +366,14 @@ const BadFolder kBadFolders[] = {
     {"with a key file without its salt",
      [](const QString& root) { return WithKeyFile(root, [](QByteArray k) { return k.replace("salt ", "pepper "); }); },
      TSyncFolderFault::Unreadable},
+    {"with devices' files and no key file yet",
+     [](const QString& root) {
+       const QString dir = root + QStringLiteral("/folder");
+       QDir().mkpath(dir + QStringLiteral("/dev"));
+       WriteFile(dir + QStringLiteral("/dev/1.chg"), "a change of a key not here yet");
+       return dir;
+     },
+     TSyncFolderFault::Unreadable},
     {"with a folder for its key file",
      [](const QString& root) {
        const QString dir = root + QStringLiteral("/folder");
@@ -494,7 +502,8 @@ TEST_P(SyncFolderTest, ATemporaryFileLeftByAKilledRunIsRemovedLater) {
   const QString oldRecord = In(QStringLiteral("dev/.syncthing.progress.rec.0123456789abcdef.tmp"));
   const QString fresh = In(QStringLiteral("dev/.syncthing.3.chg.fedcba9876543210.tmp"));
   const QString engines = In(QStringLiteral("dev/.syncthing.4.chg.tmp"));
-  const QString oldKey = In(QStringLiteral(".syncthing.notarium-sync.key.0123456789abcdef.tmp"));
+  QTemporaryDir empty;
+  const QString oldKey = empty.filePath(QStringLiteral(".syncthing.notarium-sync.key.0123456789abcdef.tmp"));
   for (const QString& path : {old, oldRecord, fresh, engines, oldKey}) WriteFile(path, "partial");
   const auto twoHoursAgo = QDateTime::currentDateTimeUtc().addSecs(-7200);
   for (const QString& path : {old, oldRecord, engines, oldKey}) {
@@ -505,10 +514,9 @@ TEST_P(SyncFolderTest, ATemporaryFileLeftByAKilledRunIsRemovedLater) {
   EXPECT_EQ(Names(In(QStringLiteral("dev"))),
             (QStringList{QStringLiteral(".syncthing.3.chg.fedcba9876543210.tmp"),
                          QStringLiteral(".syncthing.4.chg.tmp"), QStringLiteral("1.chg"), QStringLiteral("2.chg")}));
-  // The key file's, when a folder is joined anew.
-  QFile::remove(In(QStringLiteral("notarium-sync.key")));
-  TSyncFolder::Join(Dir(), TNotebookKey());
-  EXPECT_FALSE(QFileInfo::exists(oldKey));
+  // The key file's, when a folder is joined.
+  TSyncFolder::Join(empty.path(), TNotebookKey());
+  EXPECT_EQ(Names(empty.path()), QStringList{QStringLiteral("notarium-sync.key")});
 }
 
 TEST_P(SyncFolderTest, TwoDevicesJoiningAnEmptyFolderAtOnceGetOneKey) {
