@@ -633,13 +633,21 @@ void TSyncFolder::Publish(const QString& device, quint64 sequence, const QByteAr
                          "notebook was restored from a copy. It is not replaced.")
               .arg(NativePath(target)));
   };
-  struct stat st {};
-  if (::lstat(native.constData(), &st) == 0) exists();
+  // An empty file at the path is no change file (none is shorter than its header): it is the reservation that a run
+  // killed between reserving the path and moving its file there (on a file system without links) left, and it is
+  // replaced. Anything else there stays.
+  const auto reservation = [&] {
+    struct stat st {};
+    return ::lstat(native.constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0;
+  };
+  const bool reserved = reservation();
+  if (struct stat st{}; !reserved && ::lstat(native.constData(), &st) == 0) exists();
   MakeDeviceFolder(FDir, device);
   RemoveLeftovers(DeviceFolder(FDir, device));
   const QByteArray sealed = Seal(FKey, {kChangeKind, device.toLatin1(), sequence, {}}, plain);
   const std::unique_ptr<TNewFile> file = WrittenTemporary(DeviceFolder(FDir, device), target, sealed);
-  if (const int error = file->LinkTo(native)) {
+  if (reserved && !reservation()) exists();
+  if (const int error = reserved ? file->Replace(native) : file->LinkTo(native)) {
     if (error == EEXIST) exists();
     Raise(TSyncFolderFault::Unwritable,
           QStringLiteral("%1 cannot be written: %2").arg(NativePath(target), SystemError(error)));

@@ -116,7 +116,9 @@ public:
 
   // Writes DIR/<device>/<sequence>.chg. Raises Exists when a file is there
   // (it is never replaced), Unwritable when the file cannot be written whole
-  // and put on the disk (nothing is left at the path then).
+  // and put on the disk (nothing is left at the path then). An empty file
+  // there is no change file but what a run killed while giving its file the
+  // name on a file system without links left: it is taken over.
   void Publish(const QString& device, quint64 sequence, const QByteArray& plain);
   // Every change file of every device, by device then sequence. Temporary
   // files, conflict copies and every other name are left out.

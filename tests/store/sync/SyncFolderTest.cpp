@@ -466,6 +466,20 @@ TEST_P(SyncFolderTest, NothingIsEverWrittenOverAChangeFile) {
   EXPECT_TRUE(message.contains(In(QStringLiteral("dev/8.chg")))) << message.toStdString();
   EXPECT_EQ(ReadFile(In(QStringLiteral("dev/8.chg"))), "theirs");
   EXPECT_EQ(Names(In(QStringLiteral("dev"))), (QStringList{QStringLiteral("7.chg"), QStringLiteral("8.chg")}));
+
+  // The empty reservation of a run killed on a file system without links is no change file: it is taken over.
+  SetFileStepHook({});
+  WriteFile(In(QStringLiteral("dev/9.chg")), "");
+  folder.Publish(QStringLiteral("dev"), 9, kPlain);
+  EXPECT_EQ(folder.Read({QStringLiteral("dev"), 9, {}}).plain, kPlain);
+  // But one that gets a text meanwhile is kept.
+  WriteFile(In(QStringLiteral("dev/10.chg")), "");
+  SetFileStepHook([&](TFileStep step) {
+    if (step == TFileStep::Make) WriteFile(In(QStringLiteral("dev/10.chg")), "theirs");
+    return 0;
+  });
+  EXPECT_EQ(FaultOf([&] { folder.Publish(QStringLiteral("dev"), 10, kPlain); }), "exists");
+  EXPECT_EQ(ReadFile(In(QStringLiteral("dev/10.chg"))), "theirs");
 }
 
 // The name a file has while it is written is one Syncthing takes for a
