@@ -517,7 +517,10 @@ TSyncFolder TSyncFolder::Join(const QString& dir, const TNotebookKey& key) {
   // A key file placed by someone else between our look and our placing is read on the next turn.
   for (int turn = 0; turn < 3; ++turn) {
     TFileBytes existing = ReadWhole(path);
-    if (existing.error != ENOENT) {
+    // An empty key file is no key file: it is the reservation that a run killed while giving its own the name (on a
+    // file system without links) left.
+    const bool reserved = existing.error == 0 && existing.bytes.isEmpty();
+    if (existing.error != ENOENT && !reserved) {
       const TKeyFile k = ReadKeyFile(path, existing.error, existing.bytes);
       if (k.passphrase != key.OwnPassphrase())
         Raise(TSyncFolderFault::WrongKey,
@@ -556,7 +559,9 @@ TSyncFolder TSyncFolder::Join(const QString& dir, const TNotebookKey& key) {
     const TSecret folderKey = Hmac(key.KeyFor(k.salt).View(), QByteArrayView(kKeyPurpose));
     k.verifier = Verifier(folderKey, k.salt);
     const std::unique_ptr<TNewFile> file = WrittenTemporary(folder, path, KeyFileText(k));
-    const int error = file->LinkTo(QFile::encodeName(path));
+    const int error = !reserved                         ? file->LinkTo(QFile::encodeName(path))
+                      : ReadWhole(path).bytes.isEmpty() ? file->Replace(QFile::encodeName(path))
+                                                        : EEXIST;
     if (error != 0 && error != EEXIST)
       Raise(
           TSyncFolderFault::Unwritable,
@@ -568,8 +573,7 @@ TSyncFolder TSyncFolder::Join(const QString& dir, const TNotebookKey& key) {
     if (existing.error == ENOENT) continue;
     const TKeyFile placed = ReadKeyFile(path, existing.error, existing.bytes);
     if (placed.salt == k.salt && placed.verifier == k.verifier) return {folder, folderKey.Copy()};
-    if (placed.passphrase == k.passphrase && placed.rounds == k.rounds && !key.OwnPassphrase())
-      continue;  // the program's password derives again, for the other's salt
+    if (!key.OwnPassphrase()) continue;  // the program's password derives again, for the other's salt
     Raise(TSyncFolderFault::WrongKey,
           QStringLiteral("Another device made the key of the sync folder %1 at the same moment. Join the folder "
                          "again (with the notebook's passphrase).")

@@ -569,6 +569,15 @@ TEST_P(SyncFolderTest, TwoDevicesJoiningAnEmptyFolderAtOnceGetOneKey) {
   EXPECT_TRUE(TSyncFolder::Join(dir, TNotebookKey::Passphrase(QStringLiteral("ours"))).Key() == other->Key());
 }
 
+// What a run killed while placing the key file on a file system without links
+// leaves: the key file's empty reservation, which is no key file.
+TEST_P(SyncFolderTest, AnEmptyKeyFileIsTakenOver) {
+  WriteFile(In(QStringLiteral("notarium-sync.key")), "");
+  const TSyncFolder made = TSyncFolder::Join(Dir(), TNotebookKey());
+  EXPECT_TRUE(TSyncFolder::Join(Dir(), TNotebookKey()).Key() == made.Key());
+  EXPECT_EQ(Names(Dir()), QStringList{QStringLiteral("notarium-sync.key")});
+}
+
 // Under a sync engine, two devices that each made a key file before seeing the
 // other's meet in a conflict: the engine keeps one under the name and renames
 // the other. The device whose key lost is told so, and joins again.
