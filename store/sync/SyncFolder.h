@@ -26,13 +26,16 @@
 //
 // Two devices joining an empty folder at the same moment each make a key file
 // under the same fixed name. On a folder both see directly (a network share),
-// the first to give its file the name wins and the other reads that one. Under
-// a sync engine each may place its own before it sees the other's; the engine
-// then keeps one under the name and the other as a conflict copy beside it.
-// Nothing random in the name makes that a conflict rather than two key files
-// side by side, and the device whose key lost finds the verifier of the file
-// under the name no longer matches: Open raises WrongKey and says so (naming
-// the conflict copy), never reading the folder with a key nobody else has.
+// the first to give its file the name wins and the other reads that one (or,
+// with a passphrase already spent on its own salt, is told to join again).
+// Under a sync engine each may place its own before it sees the other's; the
+// engine then keeps one under the name and the other as a conflict copy
+// beside it. Nothing random in the name makes that a conflict rather than two
+// key files side by side, and the device whose key lost finds the verifier of
+// the file under the name no longer matches: Open raises WrongKey and says so
+// (naming the conflict copy), never reading the folder with a key nobody else
+// has; joining again gives it the key that won. A device that joins a folder
+// whose devices' files have come before its key file makes no key at all.
 #pragma once
 
 #include "Exceptions.h"
