@@ -488,6 +488,26 @@ QStringList DevicesIn(const QString& dir) {
   return devices;
 }
 
+bool Opens(const TSecret& folderKey, const TKeyFile& file) {
+  return folderKey.Size() == kFolderKeySize && Verifier(folderKey, file.salt) == file.verifier;
+}
+
+// The name of the sync engine's conflict copy of the key file in `folder` that `folderKey` opens: the key lost a
+// race with another device's (see the header). Empty when there is none.
+QString LostKeyFile(const QString& folder, const TSecret& folderKey) {
+  const QString start = QFileInfo(kKeyFile).completeBaseName() + QStringLiteral(".sync-conflict-");
+  for (const TEntry& e : Entries(folder)) {
+    if (!e.file || !e.name.startsWith(start)) continue;
+    const TFileBytes copy = ReadWhole(folder + QLatin1Char('/') + e.name);
+    try {
+      if (Opens(folderKey, ReadKeyFile(e.name, copy.error, copy.bytes))) return e.name;
+    } catch (const ESyncFolderError&) {
+      // Not a key file of ours after all.
+    }
+  }
+  return {};
+}
+
 // A new file in `folder` under a temporary name the sync engine leaves alone,
 // holding `bytes`, on the disk; raises Unwritable naming `target` when it cannot be made.
 std::unique_ptr<TNewFile> WrittenTemporary(const QString& folder, const QString& target, const QByteArray& bytes) {
@@ -598,33 +618,53 @@ TSyncFolder TSyncFolder::Open(const QString& dir, const TSecret& folderKey) {
                          "the file was removed.")
               .arg(NativePath(folder), kKeyFile));
   const TKeyFile k = ReadKeyFile(path, bytes.error, bytes.bytes);
-  const auto opens = [&](const TKeyFile& file) {
-    return folderKey.Size() == kFolderKeySize && Verifier(folderKey, file.salt) == file.verifier;
-  };
-  if (!opens(k)) {
-    // A key that opens a conflict copy of the key file lost a race with another device's (see the header).
-    for (const TEntry& e : Entries(folder)) {
-      if (!e.file || !e.name.startsWith(QFileInfo(kKeyFile).completeBaseName() + QStringLiteral(".sync-conflict-")))
-        continue;
-      const TFileBytes copy = ReadWhole(folder + QLatin1Char('/') + e.name);
-      bool lost = false;
-      try {
-        lost = opens(ReadKeyFile(e.name, copy.error, copy.bytes));
-      } catch (const ESyncFolderError&) {
-        // Not a key file of ours after all.
-      }
-      if (lost)
-        Raise(TSyncFolderFault::WrongKey,
-              QStringLiteral("Another device made the key of the sync folder %1 at the same moment as this one (this "
-                             "one's lies in %2). Join the folder again with the notebook's key.")
-                  .arg(NativePath(folder), e.name));
-    }
+  if (!Opens(folderKey, k)) {
+    if (const QString lost = LostKeyFile(folder, folderKey); !lost.isEmpty())
+      Raise(TSyncFolderFault::WrongKey,
+            QStringLiteral("Another device made the key of the sync folder %1 at the same moment as this one (this "
+                           "one's lies in %2). Join the folder again with the notebook's key.")
+                .arg(NativePath(folder), lost));
     Raise(TSyncFolderFault::WrongKey,
           QStringLiteral("The sync folder %1 belongs to another notebook: the key this notebook keeps for it does not "
                          "open it.")
               .arg(NativePath(folder)));
   }
   return {folder, folderKey.Copy()};
+}
+
+bool TSyncFolder::KeyLostToAnother(const QString& dir, const TSecret& folderKey) {
+  return !LostKeyFile(CheckedFolder(dir), folderKey).isEmpty();
+}
+
+int TSyncFolder::Reseal(const QString& device, const TSecret& oldKey) {
+  RequireName(device, "device");
+  const QString folder = DeviceFolder(FDir, device);
+  int resealed = 0;
+  for (const TEntry& e : Entries(folder)) {
+    if (!e.file) continue;
+    TFileIdentity id{kChangeKind, device.toLatin1(), 0, {}};
+    if (const std::optional<quint64> sequence = SequenceOf(e.name)) {
+      id.sequence = *sequence;
+    } else if (e.name.endsWith(kRecordSuffix) && ValidName(e.name.chopped(kRecordSuffix.size()))) {
+      id.kind = kRecordKind;
+      id.name = e.name.chopped(kRecordSuffix.size()).toLatin1();
+    } else {
+      continue;
+    }
+    const QString path = folder + QLatin1Char('/') + e.name;
+    const TFileBytes bytes = ReadWhole(path);
+    if (bytes.error || Unseal(FKey, id, path, bytes.bytes).fault == TChangeFileFault::None) continue;
+    const TChangeFileRead old = Unseal(oldKey, id, path, bytes.bytes);
+    if (old.fault != TChangeFileFault::None) continue;
+    // The same text under the key that won; only this device writes here, so nothing but its own file is replaced.
+    const std::unique_ptr<TNewFile> file = WrittenTemporary(folder, path, Seal(FKey, id, old.plain));
+    if (const int error = file->Replace(QFile::encodeName(path)))
+      Raise(TSyncFolderFault::Unwritable,
+            QStringLiteral("%1 cannot be written: %2").arg(NativePath(path), SystemError(error)));
+    ++resealed;
+  }
+  if (resealed) SyncToDisk(QFile::encodeName(folder), O_RDONLY | O_DIRECTORY);
+  return resealed;
 }
 
 void TSyncFolder::Publish(const QString& device, quint64 sequence, const QByteArray& plain) {

@@ -113,6 +113,11 @@ public:
   // it holds devices' folders (Unreadable).
   static TSyncFolder Open(const QString& dir, const TSecret& folderKey);
 
+  // Whether `folderKey` opens a conflict copy of the folder's key file: this
+  // device made its key at the same moment as another, and lost. It joins the
+  // folder again, and Reseals the files it wrote meanwhile.
+  static bool KeyLostToAnother(const QString& dir, const TSecret& folderKey);
+
   const QString& Dir() const { return FDir; }
   // 32 bytes; the caller remembers it (inside the encrypted notebook).
   const TSecret& Key() const { return FKey; }
@@ -138,6 +143,13 @@ public:
   // is letters, digits, '-' and '_'. ReadRecord gives nullopt when there is none.
   void PutRecord(const QString& device, const QString& name, const QByteArray& plain);
   std::optional<TChangeFileRead> ReadRecord(const QString& device, const QString& name) const;
+
+  // Encrypts again under this folder's key those of the device's own change
+  // files and records that only `oldKey` opens: the ones it wrote while its
+  // key was one that lost to another device's. Their texts, names and
+  // numbers stay; no other device could read them, so none has them yet.
+  // Returns how many.
+  int Reseal(const QString& device, const TSecret& oldKey);
 
   // The devices that have a folder here, in order.
   QStringList Devices() const;

@@ -580,20 +580,42 @@ TEST_P(SyncFolderTest, AnEmptyKeyFileIsTakenOver) {
 
 // Under a sync engine, two devices that each made a key file before seeing the
 // other's meet in a conflict: the engine keeps one under the name and renames
-// the other. The device whose key lost is told so, and joins again.
-TEST_P(SyncFolderTest, ADeviceWhoseKeyFileLostToAnothersIsToldSo) {
+// the other. The device whose key lost is told so, joins again, and makes the
+// files it wrote meanwhile readable under the key that won.
+TEST_P(SyncFolderTest, ADeviceWhoseKeyFileLostToAnothersIsToldSoAndRecovers) {
   QTemporaryDir a, b;
   const TSyncFolder winner = TSyncFolder::Join(a.path(), TNotebookKey::Passphrase(QStringLiteral("ours")));
-  const TSyncFolder loser = TSyncFolder::Join(b.path(), TNotebookKey::Passphrase(QStringLiteral("ours")));
+  TSyncFolder loser = TSyncFolder::Join(b.path(), TNotebookKey::Passphrase(QStringLiteral("ours")));
   ASSERT_FALSE(winner.Key() == loser.Key());
+  loser.Publish(QStringLiteral("devB"), 1, kPlain);
+  loser.Publish(QStringLiteral("devB"), 2, "second");
+  loser.PutRecord(QStringLiteral("devB"), QStringLiteral("name"), "Laptop");
+  // What the engine makes of it on both sides: A's key under the name, B's beside it, B's files beside A's.
   const QString conflict = QStringLiteral("notarium-sync.sync-conflict-20261214-070102-ABCDEFG.key");
   ASSERT_TRUE(Copy(b.filePath(QStringLiteral("notarium-sync.key")), a.filePath(conflict)));
+  ASSERT_TRUE(QDir(a.path()).mkpath(QStringLiteral("devB")));
+  for (const char* name : {"devB/1.chg", "devB/2.chg", "devB/name.rec"})
+    ASSERT_TRUE(Copy(b.filePath(QLatin1String(name)), a.filePath(QLatin1String(name))));
 
   QString message;
   EXPECT_EQ(FaultOf([&] { TSyncFolder::Open(a.path(), loser.Key()); }, &message), "wrong key");
   EXPECT_TRUE(message.contains(conflict)) << message.toStdString();
+  EXPECT_TRUE(TSyncFolder::KeyLostToAnother(a.path(), loser.Key()));
+  EXPECT_FALSE(TSyncFolder::KeyLostToAnother(a.path(), winner.Key()));
   EXPECT_EQ(TSyncFolder::Open(a.path(), winner.Key()).ConflictCopies(), QStringList{a.filePath(conflict)});
-  EXPECT_TRUE(TSyncFolder::Join(a.path(), TNotebookKey::Passphrase(QStringLiteral("ours"))).Key() == winner.Key());
+  EXPECT_EQ(TSyncFolder::Open(a.path(), winner.Key()).Read({QStringLiteral("devB"), 1, {}}).fault,
+            TChangeFileFault::Unauthentic);
+
+  TSyncFolder rejoined = TSyncFolder::Join(a.path(), TNotebookKey::Passphrase(QStringLiteral("ours")));
+  EXPECT_TRUE(rejoined.Key() == winner.Key());
+  EXPECT_EQ(rejoined.Reseal(QStringLiteral("devB"), loser.Key()), 3);
+  EXPECT_EQ(rejoined.Reseal(QStringLiteral("devB"), loser.Key()), 0);
+  const TSyncFolder other = TSyncFolder::Open(a.path(), winner.Key());
+  EXPECT_EQ(other.Read({QStringLiteral("devB"), 1, {}}).plain, kPlain);
+  EXPECT_EQ(other.Read({QStringLiteral("devB"), 2, {}}).plain, "second");
+  EXPECT_EQ(other.ReadRecord(QStringLiteral("devB"), QStringLiteral("name"))->plain, "Laptop");
+  EXPECT_EQ(Names(a.filePath(QStringLiteral("devB"))),
+            (QStringList{QStringLiteral("1.chg"), QStringLiteral("2.chg"), QStringLiteral("name.rec")}));
 }
 
 // A disk that fails at any step of writing: the path keeps what it had,
