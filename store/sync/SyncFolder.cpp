@@ -110,9 +110,10 @@ struct TFileBytes {
   int error = 0;
 };
 
+// A file of the folder is read where it lies, never through a link (the sync engine carries links as links).
 TFileBytes ReadWhole(const QString& path) {
   TFileBytes out;
-  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) {
     out.error = errno;
     return out;

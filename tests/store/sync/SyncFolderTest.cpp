@@ -249,6 +249,12 @@ const BadFile kBadFiles[] = {
      },
      TChangeFileFault::Unauthentic},
     {"gone", [](auto& p, auto&) { QFile::remove(p); }, TChangeFileFault::Unreadable},
+    {"a link to the file",
+     [](auto& p, auto& dir) {
+       QFile::rename(p, dir + QStringLiteral("/elsewhere"));
+       QFile::link(dir + QStringLiteral("/elsewhere"), p);
+     },
+     TChangeFileFault::Unreadable},
     {"a folder",
      [](auto& p, auto&) {
        QFile::remove(p);
