@@ -19,7 +19,6 @@
 #include <unistd.h>
 #include <algorithm>
 #include <cerrno>
-#include <limits>
 #include <memory>
 
 namespace {
@@ -49,8 +48,8 @@ constexpr int kFolderKeySize = 32;
 
 // What the folder key and its verifier are derived for: the same base key
 // gives unrelated bytes for each.
-constexpr char kKeyPurpose[] = "notarium sync folder key 1";
-constexpr char kVerifierPurpose[] = "notarium sync folder verifier 1";
+const QByteArray kKeyPurpose = QByteArrayLiteral("notarium sync folder key 1");
+const QByteArray kVerifierPurpose = QByteArrayLiteral("notarium sync folder verifier 1");
 
 // The temporary files: Syncthing takes a name that starts with ".syncthing."
 // and ends with ".tmp" for one of its own passing files and never carries it.
@@ -77,7 +76,7 @@ TSecret Hmac(QByteArrayView key, QByteArrayView data) {
 }
 
 QByteArray Verifier(const TSecret& folderKey, const QByteArray& salt) {
-  const TSecret v = Hmac(folderKey.View(), QByteArray(kVerifierPurpose) + salt);
+  const TSecret v = Hmac(folderKey.View(), kVerifierPurpose + salt);
   return v.View().toByteArray();
 }
 
@@ -557,7 +556,7 @@ TSyncFolder TSyncFolder::Join(const QString& dir, const TNotebookKey& key) {
                                               .arg(NativePath(folder))
                                               .arg(k.rounds)
                                               .arg(key.Rounds()));
-      TSecret folderKey = Hmac(key.KeyFor(k.salt).View(), QByteArrayView(kKeyPurpose));
+      TSecret folderKey = Hmac(key.KeyFor(k.salt).View(), kKeyPurpose);
       if (Verifier(folderKey, k.salt) != k.verifier)
         Raise(TSyncFolderFault::WrongKey,
               QStringLiteral("The sync folder %1 belongs to another notebook: this notebook's %2 does not open it.")
@@ -577,7 +576,7 @@ TSyncFolder TSyncFolder::Join(const QString& dir, const TNotebookKey& key) {
     k.passphrase = key.OwnPassphrase();
     k.rounds = key.Rounds();
     k.salt = RandomBytes(kSaltSize);
-    const TSecret folderKey = Hmac(key.KeyFor(k.salt).View(), QByteArrayView(kKeyPurpose));
+    const TSecret folderKey = Hmac(key.KeyFor(k.salt).View(), kKeyPurpose);
     k.verifier = Verifier(folderKey, k.salt);
     const std::unique_ptr<TNewFile> file = WrittenTemporary(folder, path, KeyFileText(k));
     const int error = !reserved                         ? file->LinkTo(QFile::encodeName(path))

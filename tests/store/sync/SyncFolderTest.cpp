@@ -137,6 +137,30 @@ TEST_P(SyncFolderTest, WhatOneDevicePublishesAnotherReads) {
   EXPECT_EQ(b.ChangeFiles().size(), 3);
 }
 
+// A folder written by an earlier run (of this version of the format) reads
+// the same: the folder key derived from the program's password and the key
+// file's salt, a change file and a record as they lay in that folder.
+TEST_P(SyncFolderTest, AFolderWrittenEarlierReadsTheSame) {
+  WriteFile(In(QStringLiteral("notarium-sync.key")),
+            "notarium-sync-folder 1\nkey password\nrounds 64000\nsalt 160de69cbdad0b2de0c00fb62411b261\n"
+            "verifier 91523329afffef6aaea0ba266d8e707d4710ffb9dfaa4f8ffc3b3a0b528227fc\n");
+  ASSERT_TRUE(QDir(Dir()).mkpath(QStringLiteral("dev")));
+  WriteFile(In(QStringLiteral("dev/1.chg")),
+            QByteArray::fromHex("4e54524d53594e430001430364657600000000000000010000000000000022ec7cfbada064e8e670bda0bc"
+                                "6156f0dde6da165564ace2dd8709997ce5584178d9bfa1aec2200f900d708aba8b9dbac246327025fb8c"
+                                "c6d8ff7c660e7b5b"));
+  WriteFile(In(QStringLiteral("dev/r.rec")),
+            QByteArray::fromHex("4e54524d53594e43000152036465760172000000000000000f2143692fb86becf157b6a59dc7a741afc3ed"
+                                "f9781180889cf5d653243ae48f2f6549c70d3acdc5a600ebee"));
+  const TSyncFolder folder = TSyncFolder::Join(Dir(), TNotebookKey());
+  EXPECT_EQ(folder.Key().View().toByteArray().toHex(),
+            "0cbb89aee034022548a8fd41b70fe0fcf07494f89c4596354b316d6a9feea620");
+  const TChangeFileRead change = folder.Read({QStringLiteral("dev"), 1, {}});
+  EXPECT_EQ(change.fault, TChangeFileFault::None) << change.message.toStdString();
+  EXPECT_EQ(QString::fromUtf8(change.plain), QStringLiteral("Naslov\nTekst bilješke: čćšžđ"));
+  EXPECT_EQ(folder.ReadRecord(QStringLiteral("dev"), QStringLiteral("r"))->plain, R"({"progress": 3})");
+}
+
 TEST_P(SyncFolderTest, APassphraseFolderOpensWithThatPassphraseOnly) {
   const TSyncFolder made = TSyncFolder::Join(Dir(), TNotebookKey::Passphrase(QStringLiteral("šuma i more")));
   // Another machine, the same passphrase given there.
