@@ -466,17 +466,22 @@ void MakeDeviceFolder(const QString& dir, const QString& device) {
         QStringLiteral("The folder %1 cannot be made: %2").arg(NativePath(folder), SystemError(error)));
 }
 
+// Whether the file at `path` was last changed more than `seconds` ago.
+bool OlderThan(const QString& path, qint64 seconds) {
+  struct stat st {};
+  return ::lstat(QFile::encodeName(path).constData(), &st) == 0 &&
+         st.st_mtime < QDateTime::currentSecsSinceEpoch() - seconds;
+}
+
 // Removes what a run killed while writing left in `folder`: this program's
 // temporary files (with the random number TNewFile gives, unlike the sync
 // engine's own) of more than an hour ago; a run writing now is not disturbed.
 void RemoveLeftovers(const QString& folder) {
   static const QRegularExpression pattern(QStringLiteral("^\\.syncthing\\..+\\.(chg|rec|key)\\.[0-9a-f]{16}\\.tmp$"));
-  const qint64 hourAgo = QDateTime::currentSecsSinceEpoch() - 3600;
   for (const TEntry& e : Entries(folder)) {
-    if (!e.file || !pattern.match(e.name).hasMatch()) continue;
-    const QByteArray path = QFile::encodeName(folder + QLatin1Char('/') + e.name);
-    struct stat st {};
-    if (::lstat(path.constData(), &st) == 0 && st.st_mtime < hourAgo) ::unlink(path.constData());
+    const QString path = folder + QLatin1Char('/') + e.name;
+    if (e.file && pattern.match(e.name).hasMatch() && OlderThan(path, 3600))
+      ::unlink(QFile::encodeName(path).constData());
   }
 }
 
@@ -537,9 +542,13 @@ TSyncFolder TSyncFolder::Join(const QString& dir, const TNotebookKey& key) {
   // A key file placed by someone else between our look and our placing is read on the next turn.
   for (int turn = 0; turn < 3; ++turn) {
     TFileBytes existing = ReadWhole(path);
-    // An empty key file is no key file: it is the reservation that a run killed while giving its own the name (on a
-    // file system without links) left.
+    // An empty key file is no key file but a reservation of its name (on a file system without links): of a run
+    // giving its file the name at this moment, which keeps it, or, once older, of one killed while doing so.
     const bool reserved = existing.error == 0 && existing.bytes.isEmpty();
+    if (reserved && !OlderThan(path, 60))
+      Raise(TSyncFolderFault::Unreadable,
+            QStringLiteral("The sync folder's key file %1 is being made by another run; try again.")
+                .arg(NativePath(path)));
     if (existing.error != ENOENT && !reserved) {
       const TKeyFile k = ReadKeyFile(path, existing.error, existing.bytes);
       if (k.passphrase != key.OwnPassphrase())

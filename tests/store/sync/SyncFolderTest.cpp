@@ -602,7 +602,14 @@ TEST_P(SyncFolderTest, TwoDevicesJoiningAnEmptyFolderAtOnceGetOneKey) {
 // What a run killed while placing the key file on a file system without links
 // leaves: the key file's empty reservation, which is no key file.
 TEST_P(SyncFolderTest, AnEmptyKeyFileIsTakenOver) {
+  // Another run's, made a moment ago: it is giving its file the name now.
   WriteFile(In(QStringLiteral("notarium-sync.key")), "");
+  EXPECT_EQ(FaultOf([&] { TSyncFolder::Join(Dir(), TNotebookKey()); }), "unreadable");
+  QFile reservation(In(QStringLiteral("notarium-sync.key")));
+  ASSERT_TRUE(
+      reservation.open(QIODevice::ReadWrite) &&
+      reservation.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-120), QFileDevice::FileModificationTime));
+  reservation.close();
   const TSyncFolder made = TSyncFolder::Join(Dir(), TNotebookKey());
   EXPECT_TRUE(TSyncFolder::Join(Dir(), TNotebookKey()).Key() == made.Key());
   EXPECT_EQ(Names(Dir()), QStringList{QStringLiteral("notarium-sync.key")});
