@@ -601,7 +601,7 @@ TEST_P(SyncFolderTest, TwoDevicesJoiningAnEmptyFolderAtOnceGetOneKey) {
 
 // What a run killed while placing the key file on a file system without links
 // leaves: the key file's empty reservation, which is no key file.
-TEST_P(SyncFolderTest, AnEmptyKeyFileIsTakenOver) {
+TEST_P(SyncFolderTest, AnEmptyKeyFileIsTakenOverOnceItIsOld) {
   // Another run's, made a moment ago: it is giving its file the name now.
   WriteFile(In(QStringLiteral("notarium-sync.key")), "");
   EXPECT_EQ(FaultOf([&] { TSyncFolder::Join(Dir(), TNotebookKey()); }), "unreadable");
