@@ -599,7 +599,7 @@ TSyncFolder TSyncFolder::Join(const QString& dir, const TNotebookKey& key) {
     // Read back either way: what stands under the name is the folder's key, whoever put it there. A passphrase's
     // key has been wiped by now and cannot derive for another salt; the one we made is checked against the file.
     existing = ReadWhole(path);
-    if (existing.error == ENOENT) continue;
+    if (existing.error == ENOENT || (existing.error == 0 && existing.bytes.isEmpty())) break;
     const TKeyFile placed = ReadKeyFile(path, existing.error, existing.bytes);
     if (placed.salt == k.salt && placed.verifier == k.verifier) return {folder, folderKey.Copy()};
     if (!key.OwnPassphrase()) continue;  // the program's password derives again, for the other's salt
@@ -608,8 +608,8 @@ TSyncFolder TSyncFolder::Join(const QString& dir, const TNotebookKey& key) {
                          "again (with the notebook's passphrase).")
               .arg(NativePath(folder)));
   }
-  Raise(TSyncFolderFault::Unwritable,
-        QStringLiteral("The sync folder's key file %1 keeps changing; it cannot be made.").arg(NativePath(path)));
+  Raise(TSyncFolderFault::Unreadable,
+        QStringLiteral("The sync folder's key file %1 is being made by another run; try again.").arg(NativePath(path)));
 }
 
 TSyncFolder TSyncFolder::Open(const QString& dir, const TSecret& folderKey) {

@@ -597,6 +597,17 @@ TEST_P(SyncFolderTest, TwoDevicesJoiningAnEmptyFolderAtOnceGetOneKey) {
   EXPECT_TRUE(message.contains(QStringLiteral("same moment"))) << message.toStdString();
   SetFileStepHook({});
   EXPECT_TRUE(TSyncFolder::Join(dir, TNotebookKey::Passphrase(QStringLiteral("ours"))).Key() == other->Key());
+
+  // The other run has only reserved the name yet (a file system without links): it is left to that run.
+  QTemporaryDir third;
+  SetFileStepHook([&](TFileStep step) {
+    if (step == TFileStep::Name) WriteFile(third.filePath(QStringLiteral("notarium-sync.key")), "");
+    return 0;
+  });
+  EXPECT_EQ(FaultOf([&] { TSyncFolder::Join(third.path(), TNotebookKey()); }, &message), "unreadable");
+  EXPECT_TRUE(message.contains(QStringLiteral("being made"))) << message.toStdString();
+  EXPECT_EQ(Names(third.path()), QStringList{QStringLiteral("notarium-sync.key")});
+  EXPECT_EQ(ReadFile(third.filePath(QStringLiteral("notarium-sync.key"))), "");
 }
 
 // What a run killed while placing the key file on a file system without links
