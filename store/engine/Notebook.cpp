@@ -103,14 +103,21 @@ QString TNewFile::Prefix(const QString& beside, const char* kind) {
 }
 
 TNewFile::TNewFile(const QString& beside, const char* kind) {
-  const QString stem = QFileInfo(beside).absolutePath() + QLatin1Char('/') + Prefix(beside, kind);
+  Make(QFileInfo(beside).absolutePath() + QLatin1Char('/') + Prefix(beside, kind), QString());
+}
+
+TNewFile::TNewFile(const QString& folder, const QString& prefix, const QString& suffix) {
+  Make(QFileInfo(folder).absoluteFilePath() + QLatin1Char('/') + prefix, suffix);
+}
+
+void TNewFile::Make(const QString& stem, const QString& suffix) {
   if (const int error = FileStepFault(TFileStep::Make)) {
     FError = error;
     return;
   }
   for (int attempt = 0; attempt < 100; ++attempt) {
     FName = QFile::encodeName(
-        stem + QStringLiteral("%1").arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0')));
+        stem + QStringLiteral("%1").arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0')) + suffix);
     const int fd = ::open(FName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kPrivateFileMode);
     if (fd >= 0) {
       ::close(fd);

@@ -60,6 +60,10 @@ QString SystemError(int error);
 class TNewFile {
 public:
   explicit TNewFile(const QString& beside, const char* kind = "new");
+  // The same in `folder`, named `prefix`, the random number and `suffix`: for
+  // a name another program must know as a passing file of its own (a sync
+  // engine's temporary files, which it never carries).
+  TNewFile(const QString& folder, const QString& prefix, const QString& suffix);
   ~TNewFile();
   TNewFile(const TNewFile&) = delete;
   TNewFile& operator=(const TNewFile&) = delete;
@@ -79,6 +83,7 @@ public:
   int Replace(const QByteArray& target);
 
 private:
+  void Make(const QString& stem, const QString& suffix);
   int MoveOverReservation(const QByteArray& target);
   QByteArray FName;
   bool FMade = false;

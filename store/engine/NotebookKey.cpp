@@ -77,6 +77,8 @@ TNotebookKey TNotebookKey::Passphrase(TSecret utf8) {
 
 bool TNotebookKey::OwnPassphrase() const { return FState->own; }
 
+int TNotebookKey::Rounds() const { return FState->rounds; }
+
 TSecret TNotebookKey::KeyFor(const QByteArray& salt) const {
   const std::lock_guard guard(FState->lock);
   return FState->Derive(salt).Copy();

@@ -33,6 +33,8 @@ public:
 
   // Whether this is a passphrase of the user's own.
   bool OwnPassphrase() const;
+  // The rounds its keys are derived in.
+  int Rounds() const;
   // The key as the engine takes it (sqlite3_key_v2), for the file whose
   // first page starts with `salt`, or for a new file (an empty `salt`): the
   // derived key as "x'HEX'", a passphrase's new file with the salt it was

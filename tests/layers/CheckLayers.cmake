@@ -1,7 +1,7 @@
 # Fails when a library of the project includes a header of, or links, a
 # library above it. Run as: cmake -DROOT=<source folder> -P CheckLayers.cmake
 #
-# Each folder below is one library (store/ holds three); a folder may use
+# Each folder below is one library (store/ holds four); a folder may use
 # only the folders listed after it. Every include of a library's header
 # names its folder ("store/engine/Sqlite.h"), so the folder an include points
 # into is read off the include itself. The program (program/), the tools and
@@ -10,12 +10,13 @@ set(layers
   "core:"
   "platform:core"
   "store/engine:core"
+  "store/sync:store/engine,core"
   "store/datasets:store/engine,platform,core"
   "store/controls:store/datasets,store/engine,platform,core"
   "settings:platform,core"
   "translation:platform,core"
-  "app:store/controls,store/datasets,store/engine,settings,translation,platform,core"
-  "dialogs:app,store/controls,store/datasets,store/engine,settings,translation,platform,core"
+  "app:store/controls,store/datasets,store/sync,store/engine,settings,translation,platform,core"
+  "dialogs:app,store/controls,store/datasets,store/sync,store/engine,settings,translation,platform,core"
 )
 
 cmake_policy(VERSION 3.20)
