@@ -56,8 +56,9 @@ TEST(SyncthingPair, CarriesNothingWhileDisconnected) {
   EXPECT_EQ(ReadFile(QDir(pair.Folder(TSyncSide::B)).filePath(written)), "made while apart");
 }
 
-// A change file is written under Syncthing's own temporary naming and given its name when complete: while it has
-// the temporary name it never reaches the other side, however long it stays; renamed, it arrives whole.
+// A change file is written under Syncthing's own temporary naming (".syncthing." and ".tmp" around a name, the
+// folder layer adding a random part) and given its name when complete: while it has the temporary name it never
+// reaches the other side, however long it stays; renamed, it arrives whole.
 TEST(SyncthingPair, LeavesTemporaryNamesBehind) {
   SKIP_WITHOUT_SYNCTHING();
   QTemporaryDir root;
@@ -65,18 +66,21 @@ TEST(SyncthingPair, LeavesTemporaryNamesBehind) {
   pair.Start();
   const QDir a(pair.Folder(TSyncSide::A));
   const QDir b(pair.Folder(TSyncSide::B));
-  const QString temporary = QStringLiteral("device/.syncthing.1.chg.tmp");
+  const QString temporaries[] = {QStringLiteral("device/.syncthing.1.chg.tmp"),
+                                 QStringLiteral("device/.syncthing.2.chg.0123456789abcdef.tmp")};
   const QString final = QStringLiteral("device/1.chg");
 
-  ASSERT_TRUE(WriteFile(a.filePath(temporary), "half of a change"));
+  for (const QString& temporary : temporaries) ASSERT_TRUE(WriteFile(a.filePath(temporary), "half of a change"));
   pair.WaitSynced();
-  EXPECT_FALSE(QFile::exists(b.filePath(temporary)));
-  EXPECT_TRUE(QFile::exists(a.filePath(temporary))) << "Syncthing left the writer's file alone";
+  for (const QString& temporary : temporaries) {
+    EXPECT_FALSE(QFile::exists(b.filePath(temporary))) << temporary.toStdString();
+    EXPECT_TRUE(QFile::exists(a.filePath(temporary))) << "Syncthing left the writer's file alone";
+  }
 
-  ASSERT_TRUE(WriteFile(a.filePath(temporary), "a whole change"));
-  ASSERT_TRUE(QFile::rename(a.filePath(temporary), a.filePath(final)));
+  ASSERT_TRUE(WriteFile(a.filePath(temporaries[0]), "a whole change"));
+  ASSERT_TRUE(QFile::rename(a.filePath(temporaries[0]), a.filePath(final)));
   pair.WaitSynced();
   EXPECT_EQ(ReadFile(b.filePath(final)), "a whole change");
-  EXPECT_FALSE(QFile::exists(b.filePath(temporary)));
+  EXPECT_FALSE(QFile::exists(b.filePath(temporaries[0])));
   EXPECT_TRUE(pair.Conflicts().isEmpty()) << pair.Conflicts().join(QLatin1Char('\n')).toStdString();
 }
