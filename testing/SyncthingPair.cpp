@@ -591,10 +591,12 @@ QString TSyncthingPair::SyncLine(TSyncSide side) const {
       .join(QLatin1Char(' '));
 }
 
-void TSyncthingPair::WaitSynced(std::chrono::milliseconds limit) {
+void TSyncthingPair::WaitSynced(std::chrono::milliseconds limit, bool scan) {
   const QDeadlineTimer deadline(limit);
-  Scan(TSyncSide::A);
-  Scan(TSyncSide::B);
+  if (scan) {
+    Scan(TSyncSide::A);
+    Scan(TSyncSide::B);
+  }
   int agreeing = 0;
   for (;;) {
     const QString a = SyncLine(TSyncSide::A);

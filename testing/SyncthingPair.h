@@ -54,9 +54,10 @@ public:
   void Disconnect();
   // Each side resumes the other device; returns once both are connected.
   void Reconnect();
-  // Has both sides scan now, then waits until both are idle, need nothing, see the other side 100 % complete and
-  // agree on the folder's global state; then checks the sockets.
-  void WaitSynced(std::chrono::milliseconds limit = std::chrono::seconds(60));
+  // Has both sides scan now (unless `scan` is false: a measurement leaves it to their file watchers), then waits
+  // until both are idle, need nothing, see the other side 100 % complete and agree on the folder's global state;
+  // then checks the sockets.
+  void WaitSynced(std::chrono::milliseconds limit = std::chrono::seconds(60), bool scan = true);
   // Has one side scan the folder now; returns when the scan is done.
   void Scan(TSyncSide side);
   // That side's state of the shared folder (Syncthing's /rest/db/status: "state", "globalFiles", "needFiles"...).
