@@ -13,6 +13,8 @@ packages=(
   libjpeg62-turbo-dev
   fonts-dejavu-core
   xvfb xauth
+  # carries a notebook's change files between machines; the tests run two on loopback
+  syncthing
 )
 if [ "${1:-}" = --run ]; then
   shift
