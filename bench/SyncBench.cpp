@@ -1,7 +1,7 @@
 // One change file's way between two machines: two Syncthing instances on loopback (the tests' pair), a file placed
 // in A's folder as change files are (written under Syncthing's temporary name, then renamed) and timed until it is
 // in B's folder, round after round; with the processor time both Syncthing processes used for it.
-#include "SyncthingPair.h"
+#include "testing/SyncthingPair.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -1,4 +1,4 @@
-#include "SyncthingPair.h"
+#include "testing/SyncthingPair.h"
 
 #include <QDeadlineTimer>
 #include <QDir>

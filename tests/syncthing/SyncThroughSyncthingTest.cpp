@@ -2,10 +2,10 @@
 // into its own copy of a folder that two real Syncthing instances carry between them. Whatever each side did while
 // they were apart, after they meet again and sync both notebooks export the same, and Syncthing never had a
 // conflict to make.
-#include "Notebook.h"
-#include "Sqlite.h"
-#include "SyncthingPair.h"
 #include "SyncthingTestSupport.h"
+#include "store/engine/Notebook.h"
+#include "store/engine/Sqlite.h"
+#include "testing/SyncthingPair.h"
 
 #include <QDir>
 #include <QTemporaryDir>

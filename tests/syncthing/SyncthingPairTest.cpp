@@ -1,7 +1,7 @@
 // The two Syncthing instances the end-to-end tests carry change files with: that they carry files, talk over
 // 127.0.0.1 alone, and leave Syncthing's temporary names behind, which change files are written under.
-#include "SyncthingPair.h"
 #include "SyncthingTestSupport.h"
+#include "testing/SyncthingPair.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 // What the tests through two Syncthing instances share.
 #pragma once
 
-#include "SyncthingPair.h"
+#include "testing/SyncthingPair.h"
 
 #include <QByteArray>
 #include <QDeadlineTimer>
