@@ -7,6 +7,7 @@
 #include "ListStatements.h"
 #include "Messages.h"
 #include "Notebook.h"
+#include "SearchMarks.h"
 #include "Secret.h"
 
 #include <QComboBox>
@@ -127,10 +128,14 @@ TForm1::TForm1(TComponent* owner) : TForm(owner) {
         shown(error);
     });
   }
+  FMarks = std::make_unique<TSearchMarks>(DBMemo1->Editor());
   for (TDataSource* source : {DataSource2, DataSource3}) {
-    const TNotifyEvent update{
-        [this, source](TObject*) { source == DataSource2 ? UpdateSearchButtons() : UpdateFavouriteButtons(); },
-        QStringLiteral("UpdateButtons")};
+    const TNotifyEvent update{[this, source](TObject*) {
+                                if (source == DataSource3) return UpdateFavouriteButtons();
+                                UpdateSearchButtons();
+                                FMarks->SetSearch(ShownSearch());
+                              },
+                              QStringLiteral("UpdateButtons")};
     source->SetOnDataChange(update);
     source->SetOnStateChange(update);
   }
@@ -145,6 +150,8 @@ TForm1::TForm1(TComponent* owner) : TForm(owner) {
   OrderTabStops();
   HintWhereCategoriesAreMissing();
 }
+
+TForm1::~TForm1() = default;
 
 void TForm1::OrderTabStops() {
   std::vector<QWidget*> order;
@@ -426,6 +433,24 @@ void TForm1::Novakategorija1Click(TObject*) {
 }
 
 void TForm1::Oprogramu2Click(TObject*) { ShowMessage(AboutText()); }
+
+// --- The places a search found ----------------------------------------------------------
+
+std::optional<QString> TForm1::ShownSearch() const {
+  if (!naslov->Active()) return std::nullopt;
+  const std::optional<TCategoryStatement> shown = ReadCategoryStatement(naslov->SQL()->Text());
+  if (!shown || shown->kind != TCategoryStatement::Kind::Search) return std::nullopt;
+  return shown->searched;
+}
+
+// Only the search page's pane shows what a search found.
+void TForm1::Sljedece1Click(TObject*) {
+  if (PageControl1->ActivePage() == TabSheet1) FMarks->Next();
+}
+
+void TForm1::Prethodno1Click(TObject*) {
+  if (PageControl1->ActivePage() == TabSheet1) FMarks->Prior();
+}
 
 // --- Search page ----------------------------------------------------------------------
 

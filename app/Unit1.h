@@ -20,7 +20,11 @@
 
 #include <exception>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <vector>
+
+class TSearchMarks;
 
 // The application's title, shown for the program and as the caption of
 // notices; a second start finds the running copy by it.
@@ -56,6 +60,7 @@ class TForm1 : public TForm {
   Q_OBJECT
 public:
   explicit TForm1(TComponent* owner);
+  ~TForm1() override;
 
   // The text of the About box.
   static QString AboutText();
@@ -75,6 +80,10 @@ public:
   // Whether `text` fits a name or a title as the notebook keeps it (255
   // characters); when not, a notice says so and nothing is stored.
   bool FitsField(const QString& text) const;
+
+  // The places of the search that found the entry the search page's pane
+  // shows.
+  const TSearchMarks& SearchMarks() const { return *FMarks; }
 
   // The categories have changed: both pages' choosers read them again, each
   // keeping its choice while a category of that name is left. A page whose
@@ -129,6 +138,9 @@ public:
   NOTARIUM_COMPONENT(TDBMemo, DBMemo2);
   NOTARIUM_COMPONENT(TStatusBar, StatusBar1);
   NOTARIUM_COMPONENT(TMainMenu, MainMenu1);
+  // The moves between the places the search found in the pane.
+  NOTARIUM_COMPONENT(TMenuItem, Sljedece1);
+  NOTARIUM_COMPONENT(TMenuItem, Prethodno1);
   NOTARIUM_COMPONENT(TPopupMenu, PopupMenu1);
   // The lists' context menus, with the keys of their commands, and the
   // favourites pane's.
@@ -165,6 +177,8 @@ public slots:
   void Noviunos1Click(TObject* Sender);
   void Novakategorija1Click(TObject* Sender);
   void Oprogramu2Click(TObject* Sender);
+  void Sljedece1Click(TObject* Sender);
+  void Prethodno1Click(TObject* Sender);
   // Search page.
   void DBLookupComboBox1CloseUp(TObject* Sender);
   void Edit1Change(TObject* Sender);
@@ -236,6 +250,9 @@ private:
   // The failures of the load (a notebook that did not open), told at the
   // first activation, when the interface's language is known.
   std::vector<std::exception_ptr> FLoadFailures;
+  // The search the search page's list shows, if it shows one.
+  std::optional<QString> ShownSearch() const;
+  std::unique_ptr<TSearchMarks> FMarks;
 };
 
 // The main window, for the dialogs to reach it.
