@@ -9,6 +9,7 @@
 #include "Notebook.h"
 #include "SearchMarks.h"
 #include "Secret.h"
+#include "Sqlite.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -434,6 +435,66 @@ void TForm1::Novakategorija1Click(TObject*) {
 
 void TForm1::Oprogramu2Click(TObject*) { ShowMessage(AboutText()); }
 
+// --- Undo -----------------------------------------------------------------------------
+
+void TForm1::Remember(TUndoSteps::TStep step) {
+  FUndo.Push(std::move(step));
+  Ponisti1->SetEnabled(true);
+}
+
+// The step stays where the notebook refuses it (another program holds it):
+// the error says so, and Undo can be given again.
+void TForm1::Ponisti1Click(TObject*) {
+  if (FUndo.Empty() || !ADOConnection1->Connected()) return;
+  TUndoSteps::TRestored restored;
+  {
+    const TBusyCursor busy;
+    restored = FUndo.Undo(ADOConnection1->Database());
+  }
+  Ponisti1->SetEnabled(!FUndo.Empty());
+  ShowRestored(restored);
+}
+
+void TForm1::ShowRestored(const TUndoSteps::TRestored& restored) {
+  using TKind = TUndoSteps::TKind;
+  if (restored.categoryMade) CategoriesChanged();
+  if (restored.kind == TKind::FavouriteRemoved) {
+    RerunQuery(naslov);
+    ShowOnPage(TabSheet2, restored.category, restored.entry);
+  } else {
+    ShowOnPage(TabSheet1, restored.category, restored.entry);
+    RerunQuery(ADOQuery1);
+  }
+  if (restored.renamedTo) ShowMessage(Note(TNote::CategoryRestoredAs).arg(restored.title, *restored.renamedTo));
+  if (restored.asNewEntry) ShowMessage(Note(TNote::RestoredAsNew).arg(restored.title));
+}
+
+void TForm1::ShowOnPage(TTabSheet* page, qint64 category, qint64 entry) {
+  const bool search = page == TabSheet1;
+  TADOQuery* list = search ? naslov : ADOQuery1;
+  TADOTable* categories = search ? ADOTable1 : ADOTable2;
+  TDBLookupComboBox* chooser = search ? DBLookupComboBox1 : DBLookupComboBox2;
+  PageControl1->SetActivePage(page);
+  const QString key = QStringLiteral("NoteID");
+  const std::optional<TCategoryStatement> shown = ReadCategoryStatement(list->SQL()->Text());
+  const bool sameCategory = list->Active() && shown && shown->category == category;
+  if (sameCategory) RerunQuery(list);
+  if (sameCategory && (entry == 0 || list->Locate(key, QString::number(entry)))) return;
+  // The category is chosen as the user chooses it; a search that does not
+  // find the entry gives way to the whole category.
+  if (!sameCategory) {
+    TField* id = categories->FieldByName(QStringLiteral("ID"));
+    for (int row = 0; row < categories->RecordCount(); ++row)
+      if (id->ValueAt(row).toLongLong() == category) {
+        chooser->SelectItem(row);
+        break;
+      }
+  } else if (search) {
+    RunQuery(naslov, BrowseStatement(category));
+  }
+  if (entry != 0 && list->Active()) list->Locate(key, QString::number(entry));
+}
+
 // --- The places a search found ----------------------------------------------------------
 
 std::optional<QString> TForm1::ShownSearch() const {
@@ -504,9 +565,22 @@ void TForm1::SpeedButton1Click(TObject*) {
   RerunQuery(ADOQuery1);
 }
 
+namespace {
+
+qint64 CurrentKey(TDataSet* list) { return list->FieldByName(QStringLiteral("NoteID"))->AsInteger(); }
+
+}  // namespace
+
+// What goes is read in the same change as it goes, so that Undo brings back
+// exactly that.
 void TForm1::SpeedButton2Click(TObject*) {
   if (!HasEntry(naslov) || !ConfirmDestructive(msgDeleteEntry)) return;
+  TSqlDatabase& db = ADOConnection1->Database();
+  TSqlTransaction change(db);
+  TUndoSteps::TStep step = TUndoSteps::EntryBefore(db, TUndoSteps::TKind::EntryDeleted, CurrentKey(naslov));
   naslov->Delete();
+  change.Commit();
+  Remember(std::move(step));
   RerunQuery(ADOQuery1);
 }
 
@@ -583,7 +657,12 @@ void TForm1::Selectall2Click(TObject*) { DBMemo2->SelectAll(); }
 // stays current, or, once it is removed, the one that followed it.
 void TForm1::SpeedButton5Click(TObject*) {
   if (HasEntry(ADOQuery1) && ConfirmDestructive(msgUnmarkFavourite)) {
+    TSqlDatabase& db = ADOConnection1->Database();
+    TSqlTransaction change(db);
+    TUndoSteps::TStep step = TUndoSteps::EntryBefore(db, TUndoSteps::TKind::FavouriteRemoved, CurrentKey(ADOQuery1));
     StoreField(ADOQuery1, QStringLiteral("Favorite"), [](TField* f) { f->SetAsInteger(0); });
+    change.Commit();
+    Remember(std::move(step));
   }
   RerunQuery(ADOQuery1);
 }

@@ -13,6 +13,7 @@
 #include "Menus.h"
 #include "Messages.h"
 #include "StdCtrls.h"
+#include "Undo.h"
 #include "lgComp.h"
 #include "rsIniData.h"
 #include "rsPropSaver.h"
@@ -81,6 +82,8 @@ public:
   // characters); when not, a notice says so and nothing is stored.
   bool FitsField(const QString& text) const;
 
+  // Keeps a change the user may take back with Undo, once it is stored.
+  void Remember(TUndoSteps::TStep step);
   // The places of the search that found the entry the search page's pane
   // shows.
   const TSearchMarks& SearchMarks() const { return *FMarks; }
@@ -138,7 +141,8 @@ public:
   NOTARIUM_COMPONENT(TDBMemo, DBMemo2);
   NOTARIUM_COMPONENT(TStatusBar, StatusBar1);
   NOTARIUM_COMPONENT(TMainMenu, MainMenu1);
-  // The moves between the places the search found in the pane.
+  // Undo, and the moves between the places the search found in the pane.
+  NOTARIUM_COMPONENT(TMenuItem, Ponisti1);
   NOTARIUM_COMPONENT(TMenuItem, Sljedece1);
   NOTARIUM_COMPONENT(TMenuItem, Prethodno1);
   NOTARIUM_COMPONENT(TPopupMenu, PopupMenu1);
@@ -177,6 +181,7 @@ public slots:
   void Noviunos1Click(TObject* Sender);
   void Novakategorija1Click(TObject* Sender);
   void Oprogramu2Click(TObject* Sender);
+  void Ponisti1Click(TObject* Sender);
   void Sljedece1Click(TObject* Sender);
   void Prethodno1Click(TObject* Sender);
   // Search page.
@@ -252,6 +257,13 @@ private:
   std::vector<std::exception_ptr> FLoadFailures;
   // The search the search page's list shows, if it shows one.
   std::optional<QString> ShownSearch() const;
+  // Shows what Undo brought back, on the page it was taken from.
+  void ShowRestored(const TUndoSteps::TRestored& restored);
+  // Shows a page's list of `category` with `entry` (a key; 0 for none)
+  // current: the list shown, run again, where it is of that category and
+  // holds the entry, else the category chosen.
+  void ShowOnPage(TTabSheet* page, qint64 category, qint64 entry);
+  TUndoSteps FUndo;
   std::unique_ptr<TSearchMarks> FMarks;
 };
 
