@@ -79,7 +79,7 @@ TUndoSteps::TStep TUndoSteps::EntryBefore(TSqlDatabase& db, TKind kind, qint64 e
   if (!row)
     throw EDatabaseError(QStringLiteral(
         "Row cannot be located for updating. Some values may have been changed since it was last read."));
-  TStep step{kind, (*row)[kCategory].toLongLong(), QVariant(), {}};
+  TStep step{kind, (*row)[kCategory].toLongLong(), QVariant(), {}, 0};
   TSqlStatement name = db.Prepare(QStringLiteral("SELECT Category FROM kategorije WHERE ID = ?"));
   name.Bind(1, step.category);
   if (name.Step()) step.categoryName = name.Column(0);
@@ -88,7 +88,7 @@ TUndoSteps::TStep TUndoSteps::EntryBefore(TSqlDatabase& db, TKind kind, qint64 e
 }
 
 TUndoSteps::TStep TUndoSteps::CategoryBefore(TSqlDatabase& db, qint64 category) {
-  TStep step{TKind::CategoryDeleted, category, QVariant(), {}};
+  TStep step{TKind::CategoryDeleted, category, QVariant(), {}, 0};
   TSqlStatement name = db.Prepare(QStringLiteral("SELECT Category FROM kategorije WHERE ID = ?"));
   name.Bind(1, category);
   if (name.Step()) step.categoryName = name.Column(0);
@@ -98,6 +98,18 @@ TUndoSteps::TStep TUndoSteps::CategoryBefore(TSqlDatabase& db, qint64 category) 
   entries.Bind(1, category);
   while (entries.Step()) step.entries.push_back(RowOf(entries));
   return step;
+}
+
+void TUndoSteps::MoveEntry(TSqlDatabase& db, qint64 entry, qint64 category) {
+  TSqlTransaction transaction(db);
+  TStep step = EntryBefore(db, TKind::EntryMoved, entry);
+  step.movedTo = category;
+  TSqlStatement move = db.Prepare(QStringLiteral("UPDATE notes SET Cat_id = ? WHERE NoteID = ?"));
+  move.Bind(1, category);
+  move.Bind(2, entry);
+  move.Step();
+  transaction.Commit();
+  Push(std::move(step));
 }
 
 TUndoSteps::TRestored TUndoSteps::Undo(TSqlDatabase& db) {
@@ -119,13 +131,18 @@ TUndoSteps::TRestored TUndoSteps::Undo(TSqlDatabase& db) {
     restored.title = before[kTitle].toString();
     const std::optional<std::vector<QVariant>> now =
         step.kind == TKind::EntryDeleted ? std::nullopt : EntryNow(db, key);
-    // The flag put back where the entry is; one another program deleted
-    // comes back as a new entry.
-    const bool inPlace = now.has_value();
+    // A flag or a category put back where the entry is as this program left
+    // it; what another program deleted or moved on comes back beside it, as
+    // a new entry.
+    const bool inPlace =
+        now && (step.kind == TKind::FavouriteRemoved || (*now)[kCategory].toLongLong() == step.movedTo);
     restored.category = CategoryFor(db, step, false, restored);
     if (inPlace) {
-      TSqlStatement put = db.Prepare(QStringLiteral("UPDATE notes SET Favorite = 1 WHERE NoteID = ?"));
-      put.Bind(1, key);
+      TSqlStatement put = db.Prepare(step.kind == TKind::FavouriteRemoved
+                                         ? QStringLiteral("UPDATE notes SET Favorite = 1 WHERE NoteID = ?2")
+                                         : QStringLiteral("UPDATE notes SET Cat_id = ?1 WHERE NoteID = ?2"));
+      if (step.kind != TKind::FavouriteRemoved) put.Bind(1, restored.category);
+      put.Bind(2, key);
       put.Step();
       restored.entry = key;
     } else {

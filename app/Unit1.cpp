@@ -556,7 +556,8 @@ void TForm1::UpdateSearchButtons() {
   SpeedButton1->SetEnabled(any);
   SpeedButton2->SetEnabled(any);
   SpeedButton4->SetEnabled(any);
-  for (TMenuItem* command : {Oznacikaofavorita1, Obrisi1, Preimenuj1, Editujzapis2}) command->SetEnabled(any);
+  for (TMenuItem* command : {Oznacikaofavorita1, Obrisi1, Preimenuj1, Editujzapis2, Premjesti1, Premjesti2})
+    command->SetEnabled(any);
 }
 
 void TForm1::SpeedButton1Click(TObject*) {
@@ -614,6 +615,35 @@ void TForm1::Editujzapis1Click(TObject*) {
 void TForm1::Copy1Click(TObject*) { DBMemo1->CopyToClipboard(); }
 
 void TForm1::Selectall1Click(TObject*) { DBMemo1->SelectAll(); }
+
+// The other categories are offered in the order the choosers list them.
+void TForm1::Premjesti1Click(TObject*) {
+  if (!HasEntry(naslov)) return;
+  const qint64 from = naslov->FieldByName(QStringLiteral("Cat_id"))->AsInteger();
+  FMoveTargets.clear();
+  TField* id = ADOTable1->FieldByName(QStringLiteral("ID"));
+  TField* name = ADOTable1->FieldByName(QStringLiteral("Category"));
+  for (int row = 0; row < ADOTable1->RecordCount(); ++row)
+    if (id->ValueAt(row).toLongLong() != from)
+      FMoveTargets.emplace_back(id->ValueAt(row).toLongLong(), name->AsStringAt(row));
+  const auto clear = qScopeGuard([this] { FMoveTargets.clear(); });
+  if (FMoveTargets.empty()) {
+    ShowMessage(Note(TNote::NoOtherCategory));
+    return;
+  }
+  RunDialog(QStringLiteral("TPremjestiZapis"));
+}
+
+void TForm1::MoveCurrentEntry(qint64 category) {
+  if (!HasEntry(naslov)) return;
+  {
+    const TBusyCursor busy;
+    FUndo.MoveEntry(ADOConnection1->Database(), CurrentKey(naslov), category);
+  }
+  Ponisti1->SetEnabled(true);
+  RerunQuery(naslov);
+  RerunQuery(ADOQuery1);
+}
 
 // --- Favourites page ------------------------------------------------------------------
 

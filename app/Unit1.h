@@ -23,6 +23,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class TSearchMarks;
@@ -87,6 +88,12 @@ public:
   // The places of the search that found the entry the search page's pane
   // shows.
   const TSearchMarks& SearchMarks() const { return *FMarks; }
+  // The categories the current entry of the search page can be moved to, by
+  // key and name, while the move dialog is open.
+  const std::vector<std::pair<qint64, QString>>& MoveTargets() const { return FMoveTargets; }
+  // Moves the search page's current entry to `category`; both lists follow,
+  // and Undo takes it back.
+  void MoveCurrentEntry(qint64 category);
 
   // The categories have changed: both pages' choosers read them again, each
   // keeping its choice while a category of that name is left. A page whose
@@ -146,6 +153,9 @@ public:
   NOTARIUM_COMPONENT(TMenuItem, Sljedece1);
   NOTARIUM_COMPONENT(TMenuItem, Prethodno1);
   NOTARIUM_COMPONENT(TPopupMenu, PopupMenu1);
+  // Move to another category, in the pane's and the list's context menus.
+  NOTARIUM_COMPONENT(TMenuItem, Premjesti1);
+  NOTARIUM_COMPONENT(TMenuItem, Premjesti2);
   // The lists' context menus, with the keys of their commands, and the
   // favourites pane's.
   NOTARIUM_COMPONENT(TPopupMenu, PopupMenu2);
@@ -196,6 +206,7 @@ public slots:
   void Editujzapis1Click(TObject* Sender);
   void Copy1Click(TObject* Sender);
   void Selectall1Click(TObject* Sender);
+  void Premjesti1Click(TObject* Sender);
   // Favourites page.
   void DBLookupComboBox2CloseUp(TObject* Sender);
   void Button2Click(TObject* Sender);
@@ -265,6 +276,7 @@ private:
   void ShowOnPage(TTabSheet* page, qint64 category, qint64 entry);
   TUndoSteps FUndo;
   std::unique_ptr<TSearchMarks> FMarks;
+  std::vector<std::pair<qint64, QString>> FMoveTargets;
 };
 
 // The main window, for the dialogs to reach it.

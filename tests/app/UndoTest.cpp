@@ -1,12 +1,15 @@
 // Undo takes back the deletes of this session, an entry, a category with its
-// entries, a removal from the favourites, last first, to the byte, keys
-// included; what another program did meanwhile is never overwritten; a
-// notebook another program holds leaves everything as it was, Undo still to
-// be given.
+// entries, a removal from the favourites, and the moves to another category,
+// last first, to the byte, keys included; what another program did
+// meanwhile is never overwritten; a notebook another program holds leaves
+// everything as it was, Undo still to be given.
 #include "Exchange.h"
 #include "Kategorije.h"
 #include "MainWindowFixture.h"
 #include "Messages.h"
+#include "PremjestiZapis.h"
+
+#include <QListWidget>
 
 namespace {
 
@@ -58,6 +61,17 @@ protected:
       d.Close();
     });
   }
+  // Moves the search page's entry to the category through the move dialog, as the user does.
+  void Move(const char* category, const char* title, const char* to) {
+    Choose(Form1->DBLookupComboBox1, QString::fromUtf8(category));
+    ASSERT_TRUE(Form1->naslov->Locate(QStringLiteral("Title"), QString::fromUtf8(title)));
+    Open<TPremjestiZapis>(&TForm1::Premjesti1Click, [to](TPremjestiZapis& d) {
+      const auto found = d.ListBox1->ListWidget()->findItems(QString::fromUtf8(to), Qt::MatchExactly);
+      ASSERT_EQ(found.size(), 1);
+      d.ListBox1->SetItemIndex(d.ListBox1->ListWidget()->row(found.front()));
+      d.Button1Click(nullptr);
+    });
+  }
   void UndoOnce() {
     AsUser([] { Form1->Ponisti1->Click(); });
   }
@@ -75,6 +89,7 @@ TEST_F(Undo, TakesBackEachChangeLastFirstToTheByte) {
   } changes[] = {
       {"an entry deleted", [this] { DeleteEntry("Recepti", "Čorba"); }},
       {"a favourite removed", [this] { RemoveFavourite("Posao", "Sastanak"); }},
+      {"an entry moved", [this] { Move("Recepti", "Ćevapi", "Prazno"); }},
       {"a category deleted", [this] { DeleteCategory("Posao"); }},
       {"an entry without a title deleted", [this] { DeleteEntry("Recepti", ""); }},
   };
@@ -122,7 +137,7 @@ TEST_F(Undo, ShowsWhatItBringsBack) {
 }
 
 // What another program did before the undo stays as it left it: a key it
-// took, an entry it deleted, a name it gave a new category.
+// took, an entry it deleted or moved on, a name it gave a new category.
 TEST_F(Undo, NeverOverwritesWhatAnotherProgramDid) {
   const auto other = [](const QString& sql) {
     TSqlDatabase db(QStringLiteral("db.mdb"), kNotebookPassword, TSqlDatabase::OpenMode::MustExist);
@@ -142,6 +157,13 @@ TEST_F(Undo, NeverOverwritesWhatAnotherProgramDid) {
        QStringLiteral("INSERT INTO notes (NoteID, Title, Cat_id) VALUES (2, 'Tuđi', 2)"), asNew("Čorba"),
        QStringLiteral("SELECT count(*) = 2 FROM notes WHERE (NoteID = 2 AND Title = 'Tuđi') OR (NoteID > 6 AND Title "
                       "= 'Čorba' AND Entered = '2025-12-31 23:59:58' AND Cat_id = 1)")},
+      {"a moved entry deleted", [this] { Move("Recepti", "Ćevapi", "Prazno"); },
+       QStringLiteral("DELETE FROM notes WHERE Title = 'Ćevapi'"), asNew("Ćevapi"),
+       QStringLiteral("SELECT count(*) FROM notes WHERE Title = 'Ćevapi' AND Cat_id = 1 AND Favorite = 1")},
+      {"a moved entry moved on", [this] { Move("Recepti", "Ćevapi", "Prazno"); },
+       QStringLiteral("UPDATE notes SET Cat_id = 2, Body = 'tuđe' WHERE Title = 'Ćevapi'"), asNew("Ćevapi"),
+       QStringLiteral("SELECT count(*) = 2 FROM notes WHERE Title = 'Ćevapi' AND ((Cat_id = 2 AND Body = 'tuđe') OR "
+                      "(Cat_id = 1 AND Body = 'Meso, luk i lepinja.'))")},
       {"an unmarked favourite deleted", [this] { RemoveFavourite("Posao", "Sastanak"); },
        QStringLiteral("DELETE FROM notes WHERE Title = 'Sastanak'"), asNew("Sastanak"),
        QStringLiteral("SELECT count(*) FROM notes WHERE Title = 'Sastanak' AND Favorite = 1 AND Cat_id = 2")},
@@ -169,8 +191,8 @@ TEST_F(Undo, NeverOverwritesWhatAnotherProgramDid) {
   }
 }
 
-// Another program holds the notebook: Undo says so and changes nothing, and
-// is there to be given again once the notebook is free.
+// Another program holds the notebook: Undo and a move say so and change
+// nothing, and Undo is there to be given again once the notebook is free.
 TEST_F(Undo, ALockedNotebookLeavesEverythingAsItWas) {
   DeleteCategory("Posao");
   const QByteArray deleted = Export();
@@ -184,12 +206,74 @@ TEST_F(Undo, ALockedNotebookLeavesEverythingAsItWas) {
   EXPECT_TRUE(host.Errors().front().startsWith(NoteText(TNote::Locked, kSerbian)));
   EXPECT_TRUE(Form1->Ponisti1->Enabled());
 
+  host.Clear();
+  Choose(Form1->DBLookupComboBox1, QStringLiteral("Recepti"));
+  const QStringList titles = Titles(Form1->naslov);
+  ASSERT_TRUE(Form1->naslov->Locate(QStringLiteral("Title"), QStringLiteral("Čorba")));
+  Open<TPremjestiZapis>(&TForm1::Premjesti1Click, [](TPremjestiZapis& d) {
+    d.Button1Click(nullptr);
+    EXPECT_TRUE(d.Visible()) << "the dialog stays open";
+    d.Button2Click(nullptr);
+  });
+  ASSERT_EQ(host.Errors().size(), 1u);
+  EXPECT_TRUE(host.Errors().front().startsWith(NoteText(TNote::Locked, kSerbian)));
+  EXPECT_EQ(Titles(Form1->naslov), titles);
+  EXPECT_EQ(Form1->DBEdit3->Text(), QStringLiteral("Čorba"));
+
   other->Exec(QStringLiteral("ROLLBACK"));
   other.reset();
   EXPECT_EQ(Export(), deleted) << "nothing half done";
   UndoOnce();
   EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM notes")), 6);
   EXPECT_FALSE(Form1->Ponisti1->Enabled()) << "the one step was taken back";
+}
+
+// The move offers the other categories in the interface's language; both
+// lists follow the entry, and Undo brings it back.
+TEST_F(Undo, AMoveOffersTheOtherCategoriesAndBothListsFollow) {
+  for (const int language : {kSerbian, kEnglish}) {
+    SCOPED_TRACE(language);
+    SetLanguage(language);
+    Choose(Form1->DBLookupComboBox2, QStringLiteral("Posao"));
+    Choose(Form1->DBLookupComboBox1, QStringLiteral("Recepti"));
+    ASSERT_TRUE(Form1->naslov->Locate(QStringLiteral("Title"), QStringLiteral("Ćevapi")));
+    EXPECT_EQ(Form1->Premjesti1->Caption(),
+              language == kSerbian ? QStringLiteral("Pre&mjesti u kategoriju") : QStringLiteral("Mo&ve to category"));
+    EXPECT_EQ(Form1->Premjesti2->Caption(), Form1->Premjesti1->Caption());
+    EXPECT_EQ(Form1->Ponisti1->Caption(), language == kSerbian ? QStringLiteral("&Poništi") : QStringLiteral("&Undo"));
+    Open<TPremjestiZapis>(&TForm1::Premjesti1Click, [language](TPremjestiZapis& d) {
+      EXPECT_EQ(d.Caption(),
+                language == kSerbian ? QStringLiteral("Premjesti u kategoriju") : QStringLiteral("Move to category"));
+      EXPECT_EQ(d.Label1->Caption(), NoteText(TNote::MoveEntryTo, language).arg(QStringLiteral("Ćevapi")));
+      QStringList offered;
+      for (int i = 0; i < d.ListBox1->ListWidget()->count(); ++i) offered << d.ListBox1->ListWidget()->item(i)->text();
+      EXPECT_EQ(offered, QStringList({QStringLiteral("Posao"), QStringLiteral("Prazno")}));
+      EXPECT_EQ(d.ListBox1->ItemIndex(), 0);
+      d.Button1Click(nullptr);
+    });
+    EXPECT_FALSE(Titles(Form1->naslov).contains(QStringLiteral("Ćevapi")));
+    EXPECT_TRUE(Titles(Form1->ADOQuery1).contains(QStringLiteral("Ćevapi"))) << "a favourite, now of Posao";
+    EXPECT_EQ(Count(QStringLiteral("SELECT Cat_id FROM notes WHERE Title = 'Ćevapi'")), 2);
+    UndoOnce();
+    EXPECT_EQ(Form1->DBEdit3->Text(), QStringLiteral("Ćevapi"));
+    EXPECT_FALSE(Titles(Form1->ADOQuery1).contains(QStringLiteral("Ćevapi")));
+    EXPECT_EQ(Count(QStringLiteral("SELECT Cat_id FROM notes WHERE Title = 'Ćevapi'")), 1);
+  }
+  EXPECT_TRUE(host.Errors().empty()) << host.Errors().front().toStdString();
+}
+
+// With one category there is nowhere to move to: a notice says so, and no dialog opens.
+TEST_F(Undo, AMoveWithoutAnotherCategorySaysSo) {
+  CloseWindow();
+  QFile::remove(QStringLiteral("db.mdb"));
+  MakeNotebook({{"Recepti", "Ćevapi", "Meso.", false}});
+  Restart();
+  Choose(Form1->DBLookupComboBox1, QStringLiteral("Recepti"));
+  AsUser([] { Form1->Premjesti1Click(nullptr); });
+  EXPECT_TRUE(host.ShownOf(ShownBox::Modal).empty());
+  const auto notices = host.ShownOf(ShownBox::Notice);
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_EQ(notices[0].text, NoteText(TNote::NoOtherCategory, kSerbian));
 }
 
 }  // namespace
