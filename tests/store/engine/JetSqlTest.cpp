@@ -332,9 +332,10 @@ TEST(JetSearchPlaces, MarksWhatTheSearchFinds) {
     const std::vector<TTextPlace> places = JetSearchPlaces(search, text);
     EXPECT_EQ(U8(Marked(text, places)), U8(marked)) << "search \"" << row.search << "\"";
     // The statement finds the text exactly when a place is marked.
-    if (!search.isEmpty())
+    if (!search.isEmpty()) {
       EXPECT_EQ(JetLike(u'%' + EscapeJetLikeText(search) + u'%', text), !places.empty())
           << "search \"" << row.search << "\" in \"" << U8(text) << "\"";
+    }
   }
 }
 
