@@ -50,7 +50,7 @@ QString MessageText(int number, int language) {
 
 namespace {
 
-constexpr std::array<TMessage, 42> kNotes{{
+constexpr std::array<TMessage, 46> kNotes{{
     {u"Biće izbrisani kategorija „%1“ i svi njeni zapisi (%2).",
      u"The category \"%1\" and all its entries (%2) will be deleted."},
     {u"Bilježnica %1 ne postoji.\nNapraviti novu, praznu bilježnicu na tom mjestu?",
@@ -145,6 +145,15 @@ constexpr std::array<TMessage, 42> kNotes{{
      u"ponovo.",
      u"The open notebook was saved again as %1, and work goes on with it. Make the change that was not saved once "
      u"more."},
+    {u"Zapis „%1“ je u međuvremenu izmijenio ili obrisao drugi program, pa je vraćen kao novi zapis; ono što je "
+     u"drugi program ostavio nije dirano.",
+     u"Another program changed or deleted the entry \"%1\" meanwhile, so it was restored as a new entry; what that "
+     u"program left was not touched."},
+    {u"Kategorija „%1“ je vraćena pod imenom „%2“, jer to ime sada ima druga kategorija.",
+     u"The category \"%1\" was restored under the name \"%2\", as another category now has its name."},
+    {u"Nema druge kategorije u koju bi se zapis premjestio. Dodajte je sa F9.",
+     u"There is no other category to move the entry to. Add one with F9."},
+    {u"Zapis „%1“ premjestiti u kategoriju:", u"Move the entry \"%1\" to the category:"},
 }};
 
 }  // namespace

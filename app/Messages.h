@@ -82,6 +82,10 @@ enum class TNote {
   CopyExists,               // %1 the file chosen
   CopySaved,                // %1 the copy, %2 the notebook's file
   SavedAgain,               // %1 the notebook's file, made anew from the open notebook
+  RestoredAsNew,            // %1 the entry's title: another program deleted or changed it before an undo
+  CategoryRestoredAs,       // %1 the category's name, %2 the name it came back under
+  NoOtherCategory,          // an entry is to be moved, and there is no other category
+  MoveEntryTo,              // %1 the entry's title, above the categories it may go to
 };
 // The note in `language`; Serbian for any language but English.
 QString NoteText(TNote note, int language);

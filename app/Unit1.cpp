@@ -1,6 +1,7 @@
 #include "app/Unit1.h"
 
 #include "app/Messages.h"
+#include "app/SearchMarks.h"
 #include "platform/Definition.h"
 #include "platform/Dialogs.h"
 #include "platform/Dispatch.h"
@@ -8,6 +9,7 @@
 #include "store/engine/ListStatements.h"
 #include "store/engine/Notebook.h"
 #include "store/engine/Secret.h"
+#include "store/engine/Sqlite.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -127,10 +129,14 @@ TForm1::TForm1(TComponent* owner) : TForm(owner) {
         shown(error);
     });
   }
+  FMarks = std::make_unique<TSearchMarks>(DBMemo1->Editor());
   for (TDataSource* source : {DataSource2, DataSource3}) {
-    const TNotifyEvent update{
-        [this, source](TObject*) { source == DataSource2 ? UpdateSearchButtons() : UpdateFavouriteButtons(); },
-        QStringLiteral("UpdateButtons")};
+    const TNotifyEvent update{[this, source](TObject*) {
+                                if (source == DataSource3) return UpdateFavouriteButtons();
+                                UpdateSearchButtons();
+                                FMarks->SetSearch(ShownSearch());
+                              },
+                              QStringLiteral("UpdateButtons")};
     source->SetOnDataChange(update);
     source->SetOnStateChange(update);
   }
@@ -145,6 +151,8 @@ TForm1::TForm1(TComponent* owner) : TForm(owner) {
   OrderTabStops();
   HintWhereCategoriesAreMissing();
 }
+
+TForm1::~TForm1() = default;
 
 void TForm1::OrderTabStops() {
   std::vector<QWidget*> order;
@@ -427,6 +435,84 @@ void TForm1::Novakategorija1Click(TObject*) {
 
 void TForm1::Oprogramu2Click(TObject*) { ShowMessage(AboutText()); }
 
+// --- Undo -----------------------------------------------------------------------------
+
+void TForm1::Remember(TUndoSteps::TStep step) {
+  FUndo.Push(std::move(step));
+  Ponisti1->SetEnabled(true);
+}
+
+// The step stays where the notebook refuses it (another program holds it):
+// the error says so, and Undo can be given again.
+void TForm1::Ponisti1Click(TObject*) {
+  if (FUndo.Empty() || !ADOConnection1->Connected()) return;
+  TUndoSteps::TRestored restored;
+  {
+    const TBusyCursor busy;
+    restored = FUndo.Undo(ADOConnection1->Database());
+  }
+  Ponisti1->SetEnabled(!FUndo.Empty());
+  ShowRestored(restored);
+}
+
+void TForm1::ShowRestored(const TUndoSteps::TRestored& restored) {
+  using TKind = TUndoSteps::TKind;
+  if (restored.categoryMade) CategoriesChanged();
+  if (restored.kind == TKind::FavouriteRemoved) {
+    RerunQuery(naslov);
+    ShowOnPage(TabSheet2, restored.category, restored.entry);
+  } else {
+    ShowOnPage(TabSheet1, restored.category, restored.entry);
+    RerunQuery(ADOQuery1);
+  }
+  if (restored.renamedTo) ShowMessage(Note(TNote::CategoryRestoredAs).arg(restored.title, *restored.renamedTo));
+  if (restored.asNewEntry) ShowMessage(Note(TNote::RestoredAsNew).arg(restored.title));
+}
+
+void TForm1::ShowOnPage(TTabSheet* page, qint64 category, qint64 entry) {
+  const bool search = page == TabSheet1;
+  TADOQuery* list = search ? naslov : ADOQuery1;
+  TADOTable* categories = search ? ADOTable1 : ADOTable2;
+  TDBLookupComboBox* chooser = search ? DBLookupComboBox1 : DBLookupComboBox2;
+  PageControl1->SetActivePage(page);
+  const QString key = QStringLiteral("NoteID");
+  const std::optional<TCategoryStatement> shown = ReadCategoryStatement(list->SQL()->Text());
+  const bool sameCategory = list->Active() && shown && shown->category == category;
+  if (sameCategory) RerunQuery(list);
+  if (sameCategory && (entry == 0 || list->Locate(key, QString::number(entry)))) return;
+  // The category is chosen as the user chooses it; a search that does not
+  // find the entry gives way to the whole category.
+  if (!sameCategory) {
+    TField* id = categories->FieldByName(QStringLiteral("ID"));
+    for (int row = 0; row < categories->RecordCount(); ++row)
+      if (id->ValueAt(row).toLongLong() == category) {
+        chooser->SelectItem(row);
+        break;
+      }
+  } else if (search) {
+    RunQuery(naslov, BrowseStatement(category));
+  }
+  if (entry != 0 && list->Active()) list->Locate(key, QString::number(entry));
+}
+
+// --- The places a search found ----------------------------------------------------------
+
+std::optional<QString> TForm1::ShownSearch() const {
+  if (!naslov->Active()) return std::nullopt;
+  const std::optional<TCategoryStatement> shown = ReadCategoryStatement(naslov->SQL()->Text());
+  if (!shown || shown->kind != TCategoryStatement::Kind::Search) return std::nullopt;
+  return shown->searched;
+}
+
+// Only the search page's pane shows what a search found.
+void TForm1::Sljedece1Click(TObject*) {
+  if (PageControl1->ActivePage() == TabSheet1) FMarks->Next();
+}
+
+void TForm1::Prethodno1Click(TObject*) {
+  if (PageControl1->ActivePage() == TabSheet1) FMarks->Prior();
+}
+
 // --- Search page ----------------------------------------------------------------------
 
 void TForm1::DBLookupComboBox1CloseUp(TObject*) {
@@ -470,7 +556,8 @@ void TForm1::UpdateSearchButtons() {
   SpeedButton1->SetEnabled(any);
   SpeedButton2->SetEnabled(any);
   SpeedButton4->SetEnabled(any);
-  for (TMenuItem* command : {Oznacikaofavorita1, Obrisi1, Preimenuj1, Editujzapis2}) command->SetEnabled(any);
+  for (TMenuItem* command : {Oznacikaofavorita1, Obrisi1, Preimenuj1, Editujzapis2, Premjesti1, Premjesti2})
+    command->SetEnabled(any);
 }
 
 void TForm1::SpeedButton1Click(TObject*) {
@@ -479,9 +566,22 @@ void TForm1::SpeedButton1Click(TObject*) {
   RerunQuery(ADOQuery1);
 }
 
+namespace {
+
+qint64 CurrentKey(TDataSet* list) { return list->FieldByName(QStringLiteral("NoteID"))->AsInteger(); }
+
+}  // namespace
+
+// What goes is read in the same change as it goes, so that Undo brings back
+// exactly that.
 void TForm1::SpeedButton2Click(TObject*) {
   if (!HasEntry(naslov) || !ConfirmDestructive(msgDeleteEntry)) return;
+  TSqlDatabase& db = ADOConnection1->Database();
+  TSqlTransaction change(db);
+  TUndoSteps::TStep step = TUndoSteps::EntryBefore(db, TUndoSteps::TKind::EntryDeleted, CurrentKey(naslov));
   naslov->Delete();
+  change.Commit();
+  Remember(std::move(step));
   RerunQuery(ADOQuery1);
 }
 
@@ -515,6 +615,35 @@ void TForm1::Editujzapis1Click(TObject*) {
 void TForm1::Copy1Click(TObject*) { DBMemo1->CopyToClipboard(); }
 
 void TForm1::Selectall1Click(TObject*) { DBMemo1->SelectAll(); }
+
+// The other categories are offered in the order the choosers list them.
+void TForm1::Premjesti1Click(TObject*) {
+  if (!HasEntry(naslov)) return;
+  const qint64 from = naslov->FieldByName(QStringLiteral("Cat_id"))->AsInteger();
+  FMoveTargets.clear();
+  TField* id = ADOTable1->FieldByName(QStringLiteral("ID"));
+  TField* name = ADOTable1->FieldByName(QStringLiteral("Category"));
+  for (int row = 0; row < ADOTable1->RecordCount(); ++row)
+    if (id->ValueAt(row).toLongLong() != from)
+      FMoveTargets.emplace_back(id->ValueAt(row).toLongLong(), name->AsStringAt(row));
+  const auto clear = qScopeGuard([this] { FMoveTargets.clear(); });
+  if (FMoveTargets.empty()) {
+    ShowMessage(Note(TNote::NoOtherCategory));
+    return;
+  }
+  RunDialog(QStringLiteral("TPremjestiZapis"));
+}
+
+void TForm1::MoveCurrentEntry(qint64 category) {
+  if (!HasEntry(naslov)) return;
+  {
+    const TBusyCursor busy;
+    FUndo.MoveEntry(ADOConnection1->Database(), CurrentKey(naslov), category);
+  }
+  Ponisti1->SetEnabled(true);
+  RerunQuery(naslov);
+  RerunQuery(ADOQuery1);
+}
 
 // --- Favourites page ------------------------------------------------------------------
 
@@ -558,7 +687,12 @@ void TForm1::Selectall2Click(TObject*) { DBMemo2->SelectAll(); }
 // stays current, or, once it is removed, the one that followed it.
 void TForm1::SpeedButton5Click(TObject*) {
   if (HasEntry(ADOQuery1) && ConfirmDestructive(msgUnmarkFavourite)) {
+    TSqlDatabase& db = ADOConnection1->Database();
+    TSqlTransaction change(db);
+    TUndoSteps::TStep step = TUndoSteps::EntryBefore(db, TUndoSteps::TKind::FavouriteRemoved, CurrentKey(ADOQuery1));
     StoreField(ADOQuery1, QStringLiteral("Favorite"), [](TField* f) { f->SetAsInteger(0); });
+    change.Commit();
+    Remember(std::move(step));
   }
   RerunQuery(ADOQuery1);
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/Messages.h"
+#include "app/Undo.h"
 #include "platform/ComCtrls.h"
 #include "platform/ComponentMembers.h"
 #include "platform/ExtCtrls.h"
@@ -20,7 +21,12 @@
 
 #include <exception>
 #include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
+
+class TSearchMarks;
 
 // The application's title, shown for the program and as the caption of
 // notices; a second start finds the running copy by it.
@@ -56,6 +62,7 @@ class TForm1 : public TForm {
   Q_OBJECT
 public:
   explicit TForm1(TComponent* owner);
+  ~TForm1() override;
 
   // The text of the About box.
   static QString AboutText();
@@ -75,6 +82,18 @@ public:
   // Whether `text` fits a name or a title as the notebook keeps it (255
   // characters); when not, a notice says so and nothing is stored.
   bool FitsField(const QString& text) const;
+
+  // Keeps a change the user may take back with Undo, once it is stored.
+  void Remember(TUndoSteps::TStep step);
+  // The places of the search that found the entry the search page's pane
+  // shows.
+  const TSearchMarks& SearchMarks() const { return *FMarks; }
+  // The categories the current entry of the search page can be moved to, by
+  // key and name, while the move dialog is open.
+  const std::vector<std::pair<qint64, QString>>& MoveTargets() const { return FMoveTargets; }
+  // Moves the search page's current entry to `category`; both lists follow,
+  // and Undo takes it back.
+  void MoveCurrentEntry(qint64 category);
 
   // The categories have changed: both pages' choosers read them again, each
   // keeping its choice while a category of that name is left. A page whose
@@ -129,7 +148,14 @@ public:
   NOTARIUM_COMPONENT(TDBMemo, DBMemo2);
   NOTARIUM_COMPONENT(TStatusBar, StatusBar1);
   NOTARIUM_COMPONENT(TMainMenu, MainMenu1);
+  // Undo, and the moves between the places the search found in the pane.
+  NOTARIUM_COMPONENT(TMenuItem, Ponisti1);
+  NOTARIUM_COMPONENT(TMenuItem, Sljedece1);
+  NOTARIUM_COMPONENT(TMenuItem, Prethodno1);
   NOTARIUM_COMPONENT(TPopupMenu, PopupMenu1);
+  // Move to another category, in the pane's and the list's context menus.
+  NOTARIUM_COMPONENT(TMenuItem, Premjesti1);
+  NOTARIUM_COMPONENT(TMenuItem, Premjesti2);
   // The lists' context menus, with the keys of their commands, and the
   // favourites pane's.
   NOTARIUM_COMPONENT(TPopupMenu, PopupMenu2);
@@ -165,6 +191,9 @@ public slots:
   void Noviunos1Click(TObject* Sender);
   void Novakategorija1Click(TObject* Sender);
   void Oprogramu2Click(TObject* Sender);
+  void Ponisti1Click(TObject* Sender);
+  void Sljedece1Click(TObject* Sender);
+  void Prethodno1Click(TObject* Sender);
   // Search page.
   void DBLookupComboBox1CloseUp(TObject* Sender);
   void Edit1Change(TObject* Sender);
@@ -177,6 +206,7 @@ public slots:
   void Editujzapis1Click(TObject* Sender);
   void Copy1Click(TObject* Sender);
   void Selectall1Click(TObject* Sender);
+  void Premjesti1Click(TObject* Sender);
   // Favourites page.
   void DBLookupComboBox2CloseUp(TObject* Sender);
   void Button2Click(TObject* Sender);
@@ -236,6 +266,17 @@ private:
   // The failures of the load (a notebook that did not open), told at the
   // first activation, when the interface's language is known.
   std::vector<std::exception_ptr> FLoadFailures;
+  // The search the search page's list shows, if it shows one.
+  std::optional<QString> ShownSearch() const;
+  // Shows what Undo brought back, on the page it was taken from.
+  void ShowRestored(const TUndoSteps::TRestored& restored);
+  // Shows a page's list of `category` with `entry` (a key; 0 for none)
+  // current: the list shown, run again, where it is of that category and
+  // holds the entry, else the category chosen.
+  void ShowOnPage(TTabSheet* page, qint64 category, qint64 entry);
+  TUndoSteps FUndo;
+  std::unique_ptr<TSearchMarks> FMarks;
+  std::vector<std::pair<qint64, QString>> FMoveTargets;
 };
 
 // The main window, for the dialogs to reach it.

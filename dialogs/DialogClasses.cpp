@@ -4,6 +4,7 @@
 #include "dialogs/Jezik.h"
 #include "dialogs/Kategorije.h"
 #include "dialogs/NoviUnos.h"
+#include "dialogs/PremjestiZapis.h"
 #include "platform/Definition.h"
 
 void RegisterDialogClasses() {
@@ -11,4 +12,5 @@ void RegisterDialogClasses() {
   RegisterComponentClass<TEditovanjeZapisa>();
   RegisterComponentClass<TKategorije>();
   RegisterComponentClass<TJezik>();
+  RegisterComponentClass<TPremjestiZapis>();
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <utility>
 
 TKategorije* Kategorije = nullptr;
 
@@ -81,10 +82,17 @@ QString TKategorije::WhatDeleteRemoves() const {
 // The notebook deletes the category's entries with it; the table is read
 // again, so its first category is current afterwards. The warning names the
 // category and what goes with it, and Enter alone answers No.
+// What goes is read in the same change as it goes, so that the main window's
+// Undo brings back exactly that.
 void TKategorije::Button2Click(TObject*) {
   if (DBEdit1->Text().isEmpty() || !Form1->ConfirmDestructive(msgDeleteCategory, WhatDeleteRemoves())) return;
   const TBusyCursor busy;
+  TSqlDatabase& db = ADOTable1->Connection()->Database();
+  TSqlTransaction change(db);
+  TUndoSteps::TStep step = TUndoSteps::CategoryBefore(db, DBEdit1->Text().toLongLong());
   ADOTable1->Delete();
+  change.Commit();
+  Form1->Remember(std::move(step));
   ADOTable1->SetActive(false);
   ADOTable1->SetActive(true);
 }

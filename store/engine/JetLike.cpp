@@ -496,6 +496,58 @@ bool JetLike(const QString& pattern, const QString& text) {
   return p.ReadsAsItStands() ? p.MatchesPlainSearch(Utf16Reader(text)) : p.Matches(CodePoints(text));
 }
 
+// The places are found the way LikePattern matches a plain search, but every one of them, and where each begins and
+// ends: from each place the text may begin at, the search is followed letter by letter, a "dj" of it also stepping
+// over a đ of the text, keeping every place in the text each prefix of the search can reach.
+std::vector<TTextPlace> JetSearchPlaces(const QString& search, const QString& text) {
+  std::vector<TTextPlace> places;
+  const std::u32string s = FoldedSearchOf(search);
+  const std::size_t m = s.size();
+  if (m == 0) return places;
+  std::u32string t;
+  std::vector<qsizetype> offsets;  // of each character of the text in UTF-16 units, and of its end
+  t.reserve(std::size_t(text.size()));
+  offsets.reserve(std::size_t(text.size()) + 1);
+  qsizetype offset = 0;
+  for (Utf16Reader r(text); !r.AtEnd();) {
+    const char32_t c = r.Next();
+    offsets.push_back(offset);
+    offset += QChar::requiresSurrogates(c) ? 2 : 1;
+    t.push_back(Fold(c));
+  }
+  offsets.push_back(offset);
+  const std::size_t n = t.size();
+  const auto joined = [&s, m](std::size_t j) { return j + 1 < m && s[j] == U'd' && s[j + 1] == U'j'; };
+  // reach[j]: the places in the text the first j letters of the search end at.
+  std::vector<std::vector<std::size_t>> reach(m + 1);
+  const auto add = [&reach](std::size_t j, std::size_t k) {
+    if (std::find(reach[j].begin(), reach[j].end(), k) == reach[j].end()) reach[j].push_back(k);
+  };
+  for (std::size_t at = 0; at < n;) {
+    if (!Finds(s[0], t[at]) && !(joined(0) && t[at] == kJoinedLetter)) {
+      ++at;
+      continue;
+    }
+    for (auto& r : reach) r.clear();
+    reach[0].push_back(at);
+    for (std::size_t j = 0; j < m; ++j) {
+      for (const std::size_t k : reach[j]) {
+        if (k >= n) continue;
+        if (Finds(s[j], t[k])) add(j + 1, k + 1);
+        if (joined(j) && t[k] == kJoinedLetter) add(j + 2, k + 1);
+      }
+    }
+    if (reach[m].empty()) {
+      ++at;
+      continue;
+    }
+    const std::size_t end = *std::max_element(reach[m].begin(), reach[m].end());
+    places.push_back({offsets[at], offsets[end] - offsets[at]});
+    at = end;
+  }
+  return places;
+}
+
 std::uint64_t JetLikeComparisons() { return gComparisons; }
 
 QString EscapeJetLikeText(const QString& text) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 struct sqlite3;
 
@@ -29,6 +30,19 @@ int RegisterJetDialect(sqlite3* db);
 // match c). Two letters "dj" of the pattern, the way đ is typed without its diacritic, also match the one letter đ
 // (and still d or đ followed by j); đ matches only đ. The letters of a list compare by case folding alone.
 bool JetLike(const QString& pattern, const QString& text);
+
+// A stretch of a text: where it starts and how long it is, in UTF-16 units.
+struct TTextPlace {
+  qsizetype start;
+  qsizetype length;
+  bool operator==(const TTextPlace&) const = default;
+};
+
+// Every place in `text` where a search for `search` finds it, by the rule of the pattern "%search%" that holds the
+// search literally (as SearchStatement makes it): case-folded, a letter typed without its diacritic finding the
+// letters with one, "dj" finding đ. Left to right and none overlapping; where matches of different lengths begin at
+// one place (a "dj" against "đj"), the longest. None for an empty search.
+std::vector<TTextPlace> JetSearchPlaces(const QString& search, const QString& text);
 
 // How many times JetLike and the like function have compared a pattern position with a text character on this thread,
 // so far: the work a match costs.

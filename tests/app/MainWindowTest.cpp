@@ -84,6 +84,11 @@ TEST_F(MainWindow, MenuTable) {
       {"Noviunos1", "Unos1", "&Novi unos", 116, true},
       {"N1", "Unos1", "-", 0, false},
       {"Novakategorija1", "Unos1", "&Kategorije", 120, true},
+      {"N7", "Unos1", "-", 0, false},
+      {"Ponisti1", "Unos1", "&Poništi", 0x4000 | 'Z', true},
+      {"N9", "Unos1", "-", 0, false},
+      {"Sljedece1", "Unos1", "&Sljedeće pronađeno", 0x72, true},
+      {"Prethodno1", "Unos1", "P&rethodno pronađeno", 0x2000 | 0x72, true},
       {"Oprogramu1", nullptr, "&Info", 0, false},
       {"Oprogramu2", "Oprogramu1", "&O programu...", 0, true},
   };
@@ -102,6 +107,9 @@ TEST_F(MainWindow, MenuTable) {
   EXPECT_EQ(ShortCutToText(Item("JezikLanguage1")->ShortCut()), QStringLiteral("F1"));
   EXPECT_EQ(ShortCutToText(Item("Noviunos1")->ShortCut()), QStringLiteral("F5"));
   EXPECT_EQ(ShortCutToText(Item("Novakategorija1")->ShortCut()), QStringLiteral("F9"));
+  EXPECT_EQ(ShortCutToText(Item("Ponisti1")->ShortCut()), QStringLiteral("Ctrl+Z"));
+  EXPECT_EQ(ShortCutToText(Item("Sljedece1")->ShortCut()), QStringLiteral("F3"));
+  EXPECT_EQ(ShortCutToText(Item("Prethodno1")->ShortCut()), QStringLiteral("Shift+F3"));
   // Items keep the order of the definition inside their submenus.
   EXPECT_EQ(Item("Unos1")->Items(0), Item("Noviunos1"));
   EXPECT_EQ(Item("Unos1")->Items(2), Item("Novakategorija1"));

@@ -279,6 +279,93 @@ TEST(JetLike, SearchesAgreeWithEveryPlaceTried) {
   }
 }
 
+// The text with each place marked in brackets, to compare with what a row of the table expects.
+QString Marked(const QString& text, const std::vector<TTextPlace>& places) {
+  QString out = text;
+  for (auto it = places.rbegin(); it != places.rend(); ++it) {
+    out.insert(it->start + it->length, u']');
+    out.insert(it->start, u'[');
+  }
+  return out;
+}
+
+// The places a search marks in a text, for Serbian letters typed with and without their diacritics and in either
+// case: each row is the search and the text with the places expected in brackets.
+TEST(JetSearchPlaces, MarksWhatTheSearchFinds) {
+  const struct {
+    const char* search;
+    const char* marked;
+  } rows[] = {
+      {"sargarepa", "[Šargarepa], [ŠARGAREPA] i [sargarepa]"},
+      {"šargarepa", "[Šargarepa], [ŠARGAREPA] i sargarepa"},
+      {"SARGAREPA", "[šargarepa] i [Sargarepa]"},
+      {"c", "[č]aj, [ć]up, [c]vijet, [Č]a[č]ak"},
+      {"č", "[č]aj, ćup, cvijet, [Č]a[č]ak"},
+      {"ć", "čaj, [ć]up, cvijet, [Ć]ao"},
+      {"Ć", "čaj, [ć]up, [Ć]ao"},
+      {"z", "[Ž]ena, [z]ub, [Ž]UTO"},
+      {"ž", "[Ž]ena, zub, [Ž]UTO"},
+      {"s", "[Š]uma [s]ova [š]ta"},
+      {"š", "[Š]uma sova [š]ta"},
+      {"dj", "[Đ]ak, [dj]ak, [đj]ak, [DJ]evojka, [Dj]ed"},
+      {"đ", "[Đ]ak, djak, [đ]ak"},
+      {"Đ", "[đ]ak, djak"},
+      {"d", "[Đ]ak [d]jak"},
+      {"dz", "[Dž]ep, [DŽ]EP, [dz]emper, ǆep"},
+      {"dž", "[Dž]ep, [DŽ]EP, dzemper"},
+      {"DŽ", "[dž]ep, [Dž]ep, dzemper"},
+      {"čorba", "[Čorba] i corba"},
+      {"corba", "[Čorba] i [corba] i [ćorba]"},
+      {"ana", "b[ana]na"},
+      {"aa", "[aa][aa]a"},
+      {"s", "😀[š]😀[S]"},
+      {"%", "popust 100[%] i 50[%]"},
+      {"_", "a[_]b"},
+      {"x", "nema ga"},
+      {"", "ništa se ne označava"},
+  };
+  for (const auto& row : rows) {
+    const QString marked = Q(row.marked);
+    QString text = marked;
+    text.remove(u'[').remove(u']');
+    const QString search = Q(row.search);
+    const std::vector<TTextPlace> places = JetSearchPlaces(search, text);
+    EXPECT_EQ(U8(Marked(text, places)), U8(marked)) << "search \"" << row.search << "\"";
+    // The statement finds the text exactly when a place is marked.
+    if (!search.isEmpty()) {
+      EXPECT_EQ(JetLike(u'%' + EscapeJetLikeText(search) + u'%', text), !places.empty())
+          << "search \"" << row.search << "\" in \"" << U8(text) << "\"";
+    }
+  }
+}
+
+// On texts full of near misses, a place is marked exactly where trying every place finds the search, and each place
+// marked is a whole match of it.
+TEST(JetSearchPlaces, AgreeWithEveryPlaceTried) {
+  const QString letters = QStringLiteral("cčćCĆČsšŠzŽdđĐjJa");
+  std::mt19937 random(5);
+  const auto word = [&](int longest) {
+    QString w;
+    for (int n = int(random() % std::uint32_t(longest + 1)); n > 0; --n) w += letters[int(random() % letters.size())];
+    return w;
+  };
+  for (int i = 0; i < 3000; ++i) {
+    const QString text = word(14);
+    QString search = word(4);
+    if (search.isEmpty()) search = QStringLiteral("d");
+    const std::vector<TTextPlace> places = JetSearchPlaces(search, text);
+    EXPECT_EQ(!places.empty(), SlowlyFinds(search, text))
+        << "search \"" << U8(search) << "\" in \"" << U8(text) << "\"";
+    qsizetype after = 0;
+    for (const TTextPlace& p : places) {
+      EXPECT_GE(p.start, after);
+      after = p.start + p.length;
+      EXPECT_TRUE(JetLike(search, text.mid(p.start, p.length)))
+          << "\"" << U8(text.mid(p.start, p.length)) << "\" marked for \"" << U8(search) << "\"";
+    }
+  }
+}
+
 // Backtracking into every % would take 2000^30 steps here; a bounded matcher takes well under a second.
 TEST(JetLike, ManyPercentSignsStayFast) {
   const QString pattern = QStringLiteral("%a").repeated(30);
