@@ -350,6 +350,8 @@ void TForm1::OfferToSaveGoneNotebook() {
     }
     try {
       const TBusyCursor busy;
+      // The window's log of the gone file still lies at its old path; emptied, it is no other file's log.
+      ADOConnection1->Database().EmptyLog();
       BackupNotebook(ADOConnection1->Database(), dest, ADOConnection1->Key());
       break;
     } catch (const EDatabaseError&) {

@@ -266,6 +266,10 @@ bool TSqlDatabase::UseWriteAheadLog() {
   return true;
 }
 
+bool TSqlDatabase::EmptyLog() {
+  return sqlite3_wal_checkpoint_v2(FDb, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr) == SQLITE_OK;
+}
+
 void TSqlDatabase::SetBusyTimeout(int ms) {
   sqlite3_busy_timeout(FDb, ms);
   FBusyMs = ms;

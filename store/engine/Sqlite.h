@@ -112,6 +112,12 @@ public:
   // connection of the process to close puts the notebook back as it was.
   // Whether the log is used.
   bool UseWriteAheadLog();
+  // Puts everything of the write-ahead log into the file and empties the log,
+  // waiting for readers as long as the busy timeout allows. Each commit tries
+  // this without waiting; a reader that held an older moment then (a search
+  // copy's reader, a backup) leaves the log for the next commit. True when the
+  // log is empty, or not used.
+  bool EmptyLog();
   // How long a statement waits for a lock another connection holds before it fails as Locked.
   int BusyTimeout() const { return FBusyMs; }
   void SetBusyTimeout(int ms);

@@ -16,9 +16,17 @@ protected:
   void SetUp() override {
     MainWindowFixture::SetUp();
     Choose(Form1->DBLookupComboBox1, QStringLiteral("Recepti"));
-    // A change stored before the file goes is part of what is saved.
+    // A change stored before the file goes is part of what is saved. A reader
+    // holds an older moment of the notebook meanwhile, as a search copy's
+    // reader may: the save stays in the window's log, beside the path.
     ToEntry(QStringLiteral("Sarma"));
-    Rename(QStringLiteral("Sarma s kupusom"));
+    {
+      TSqlDatabase reader(Notebook(), kNotebookPassword, TSqlDatabase::OpenMode::ReadOnly);
+      reader.Exec(QStringLiteral("BEGIN"));
+      reader.Prepare(QStringLiteral("SELECT count(*) FROM notes")).Step();
+      Rename(QStringLiteral("Sarma s kupusom"));
+    }
+    ASSERT_TRUE(QFileInfo(Notebook() + QStringLiteral("-wal")).size() > 0);
     ASSERT_TRUE(host.Errors().empty());
     host.Clear();
   }
@@ -92,6 +100,8 @@ TEST_F(GoneNotebook, ReplacedTheCopyGoesElsewhereAndOverwritesNothing) {
   UseLanguage(kEnglish);
   host.Clear();
   const QString kept = Path(QStringLiteral("kept.mdb"));
+  // Another program can put a file at the path only once the window's log there is empty.
+  ASSERT_TRUE(Form1->ADOConnection1->Database().EmptyLog());
   ASSERT_TRUE(QFile::rename(Notebook(), kept));
   CreateNotebook(Notebook());  // another, empty notebook in its place
   const QString existing = Path(QStringLiteral("existing.mdb"));
