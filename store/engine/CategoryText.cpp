@@ -217,15 +217,17 @@ std::unique_ptr<TCategoryText> TCategoryText::Read(TSqlDatabase& db, qint64 cate
   std::unique_ptr<TCategoryText> text(new TCategoryText(category, maxBytes));
   // By key, through the narrow index of the category's entries: each step
   // starts where the one before ended.
+  // The whole notebook's copy reads every entry, by key through the table itself.
+  const bool every = category == kEveryCategory;
   TSqlStatement st =
-      db.Prepare(QStringLiteral("SELECT NoteID, Title, Body FROM notes WHERE Cat_id = ? AND NoteID > ? ORDER BY "
-                                "NoteID LIMIT %1")
+      db.Prepare(QStringLiteral("SELECT NoteID, Title, Body FROM notes WHERE %1 NoteID > ? ORDER BY NoteID LIMIT %2")
+                     .arg(every ? QString() : QStringLiteral("Cat_id = ? AND"))
                      .arg(kEntriesPerStep));
   qint64 last = std::numeric_limits<qint64>::min();
   for (int read = kEntriesPerStep; read == kEntriesPerStep;) {
     read = 0;
-    st.Bind(1, QVariant(category));
-    st.Bind(2, QVariant(last));
+    if (!every) st.Bind(1, QVariant(category));
+    st.Bind(every ? 1 : 2, QVariant(last));
     const auto done = qScopeGuard([&st] { st.Reset(); });
     while (st.Step()) {
       if (stop.load(std::memory_order_relaxed)) return nullptr;
@@ -327,15 +329,19 @@ QString TCategoryText::RereadSql() { return QStringLiteral("SELECT Cat_id, Title
 bool TCategoryText::Reread(TSqlStatement& reread, qint64 key) {
   reread.Bind(1, QVariant(key));
   const auto done = qScopeGuard([&reread] { reread.Reset(); });
-  if (reread.Step() && reread.ColumnInt64(0) == FCategory) return Put(key, reread, 1);
+  if (reread.Step() && (FCategory == kEveryCategory || reread.ColumnInt64(0) == FCategory)) return Put(key, reread, 1);
   const int index = IndexOf(key);
   if (index >= 0) Leave(FEntries[std::size_t(index)]);
   return true;
 }
 
 bool TCategoryText::Reorder(TSqlDatabase& db) {
-  TSqlStatement st = db.Prepare(QStringLiteral("SELECT NoteID FROM notes WHERE Cat_id = ? ORDER BY ") + ListOrder());
-  st.Bind(1, QVariant(FCategory));
+  // The whole notebook in the order its search statement gives, a category's as its list's index holds it.
+  const bool every = FCategory == kEveryCategory;
+  TSqlStatement st = db.Prepare(
+      every ? TranslateJetSql(QStringLiteral("select NoteID from notes order by ") + QLatin1String(kEveryCategoryOrder))
+            : QStringLiteral("SELECT NoteID FROM notes WHERE Cat_id = ? ORDER BY ") + ListOrder());
+  if (!every) st.Bind(1, QVariant(FCategory));
   std::vector<int> order;
   order.reserve(FEntries.size());
   while (st.Step()) {

@@ -24,8 +24,10 @@
 class TCategoryText {
 public:
   // Reads the category's entries from `db`, a few hundred at a time, so that
-  // a writer of the notebook waits no more than one step. Null when `stop`
-  // was set, or when the text would take more than `maxBytes`.
+  // a writer of the notebook waits no more than one step; the category
+  // kEveryCategory is every entry of the notebook, in the order of its
+  // search. Null when `stop` was set, or when the text would take more than
+  // `maxBytes`.
   static std::unique_ptr<TCategoryText> Read(TSqlDatabase& db, qint64 category, std::size_t maxBytes,
                                              const std::atomic<bool>& stop);
   ~TCategoryText();

@@ -230,6 +230,13 @@ std::optional<std::vector<qint64>> TSearchCopies::Search(qint64 category, const 
   return copy->text->Find(JetText::FoldedSearchOf(text));
 }
 
+TSearchCopies::TState TSearchCopies::State(qint64 category) const {
+  const auto known = FCopies.find(category);
+  if (known == FCopies.end()) return TState::Reading;
+  if (known->second->tooLarge) return TState::TooLarge;
+  return known->second->text ? TState::Read : TState::Reading;
+}
+
 bool TSearchCopies::WaitUntilRead(qint64 category) {
   const auto known = FCopies.find(category);
   if (known == FCopies.end()) return false;

@@ -91,9 +91,11 @@ protected:
     FDb = std::make_unique<TSqlDatabase>(FPath, kNotebookPassword, TSqlDatabase::OpenMode::MustExist);
   }
 
-  // The entries the search page's statement gives, in its order, by their keys (the table's first column).
+  // The entries the search page's statement gives, in its order, by their keys (the table's first column); for
+  // kEveryCategory, those of the search of every category.
   std::vector<qint64> Statement(qint64 category, const QString& searched) {
-    TSqlStatement st = FDb->Prepare(TranslateJetSql(SearchStatement(category, searched)));
+    TSqlStatement st = FDb->Prepare(TranslateJetSql(category == kEveryCategory ? SearchEveryCategoryStatement(searched)
+                                                                               : SearchStatement(category, searched)));
     std::vector<qint64> keys;
     while (st.Step()) keys.push_back(st.ColumnInt64(0));
     return keys;
@@ -174,6 +176,47 @@ TEST_F(SearchCopyTest, FollowsThisConnectionsWrites) {
   EXPECT_FALSE(copies.Search(1, QStringLiteral("isti")));
   ASSERT_TRUE(copies.WaitUntilRead(1));
   ExpectSameAsStatement(copies, 1);
+}
+
+// The whole notebook's copy answers a search of every category as its statement does: the same entries of both
+// categories, the entries alike in title, date and flag told apart by their keys, before and after this connection's
+// writes (an entry moved to the other category among them) and another connection's.
+TEST_F(SearchCopyTest, EveryCategoryFindsWhatItsStatementFinds) {
+  TSearchCopies copies(*FDb, kNotebookPassword);
+  copies.Hold(kEveryCategory);
+  ASSERT_TRUE(copies.WaitUntilRead(kEveryCategory));
+  EXPECT_EQ(copies.State(kEveryCategory), TSearchCopies::TState::Read);
+  ExpectSameAsStatement(copies, kEveryCategory);
+  EXPECT_EQ(copies.Search(kEveryCategory, QStringLiteral("sargarepa"))->size(), 4u);
+  EXPECT_FALSE(copies.Search(1, QStringLiteral("a"))) << "a category is a copy of its own";
+  const char* const writes[] = {
+      "INSERT INTO notes (Title, Body, Entered, Cat_id) VALUES ('Isti naslov', 'sargarepa', '2024-02-01', 2)",
+      "UPDATE notes SET Title = 'Aaa prvi' WHERE Title = 'Žaba' AND Cat_id = 2",
+      "UPDATE notes SET Favorite = 1 WHERE Body = 'drugi' AND Cat_id = 1",
+      "UPDATE notes SET Cat_id = 2 WHERE Title = 'ĆEVAPI' AND Cat_id = 1",
+      "DELETE FROM notes WHERE Title = 'sargarepa' AND Cat_id = 1",
+  };
+  for (const char* sql : writes) {
+    FDb->Exec(Q(sql));
+    ExpectSameAsStatement(copies, kEveryCategory);
+  }
+  {
+    TSqlDatabase other(FPath, kNotebookPassword, TSqlDatabase::OpenMode::MustExist);
+    RegisterJetDialect(other.Handle());
+    other.Exec(QStringLiteral("DELETE FROM kategorije WHERE ID = 1"));
+  }
+  EXPECT_FALSE(copies.Search(kEveryCategory, QStringLiteral("a")));
+  ASSERT_TRUE(copies.WaitUntilRead(kEveryCategory));
+  ExpectSameAsStatement(copies, kEveryCategory);
+}
+
+TEST_F(SearchCopyTest, ANotebookTooLargeForItsCopyIsLeftToTheStatement) {
+  TSearchCopies copies(*FDb, kNotebookPassword, 512);
+  copies.Hold(kEveryCategory);
+  EXPECT_FALSE(copies.WaitUntilRead(kEveryCategory));
+  EXPECT_FALSE(copies.Search(kEveryCategory, QStringLiteral("a")));
+  EXPECT_EQ(copies.State(kEveryCategory), TSearchCopies::TState::TooLarge);
+  EXPECT_EQ(copies.Bytes(), 0u);
 }
 
 // A write inside a transaction is not settled until the transaction ends: while it is open the statement answers,
