@@ -50,7 +50,7 @@ QString MessageText(int number, int language) {
 
 namespace {
 
-constexpr std::array<TMessage, 42> kNotes{{
+constexpr std::array<TMessage, 44> kNotes{{
     {u"Biće izbrisani kategorija „%1“ i svi njeni zapisi (%2).",
      u"The category \"%1\" and all its entries (%2) will be deleted."},
     {u"Bilježnica %1 ne postoji.\nNapraviti novu, praznu bilježnicu na tom mjestu?",
@@ -145,6 +145,13 @@ constexpr std::array<TMessage, 42> kNotes{{
      u"ponovo.",
      u"The open notebook was saved again as %1, and work goes on with it. Make the change that was not saved once "
      u"more."},
+    {u"Sve kategorije su pretražene na disku; pretraga će biti brža čim se bilježnica učita u memoriju.",
+     u"All categories were searched on the disk; searches will be faster as soon as the notebook is read into "
+     u"memory."},
+    {u"Sve kategorije su pretražene na disku: bilježnica je prevelika da bi se držala u memoriji, pa svaka pretraga "
+     u"svih kategorija traje duže.",
+     u"All categories were searched on the disk: the notebook is too large to keep in memory, so every search of all "
+     u"categories takes longer."},
 }};
 
 }  // namespace

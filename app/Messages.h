@@ -82,6 +82,8 @@ enum class TNote {
   CopyExists,               // %1 the file chosen
   CopySaved,                // %1 the copy, %2 the notebook's file
   SavedAgain,               // %1 the notebook's file, made anew from the open notebook
+  EveryCategoryReading,     // the status line: a search of every category read the disk while its copy is read
+  EveryCategoryTooLarge,    // ... read the disk, the notebook being too large to keep in memory
 };
 // The note in `language`; Serbian for any language but English.
 QString NoteText(TNote note, int language);
