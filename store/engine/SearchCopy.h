@@ -46,7 +46,9 @@ public:
   void LetGoUnheld();
 
   // The category kEveryCategory (ListStatements.h) is the whole notebook: its
-  // copy answers a search of every category, under the same limit.
+  // copy answers a search of every category, under the same limit, and,
+  // while it is kept, the searches of each category too, whose own copies are
+  // not kept meanwhile: the notebook's text stands in memory once.
   //
   // The category's entries whose title or body holds `text`, as the
   // statement SearchStatement makes of it finds them (ReadCategoryStatement
@@ -80,6 +82,12 @@ private:
   // up to date; null when it cannot answer.
   TCopy* UpToDate(qint64 category);
   void Forget(std::unique_ptr<TCopy> copy);
+  // Whether the whole notebook's copy is kept, to answer once it is read.
+  bool WholeAnswers() const;
+  // Lets the category's copy go, to be read once the whole notebook's is gone;
+  // StartWaiting begins reading those.
+  void Wait(qint64 category);
+  void StartWaiting();
   void JoinFinished();
 
   TSqlDatabase& FDb;

@@ -188,7 +188,7 @@ TEST_F(SearchCopyTest, EveryCategoryFindsWhatItsStatementFinds) {
   EXPECT_EQ(copies.State(kEveryCategory), TSearchCopies::TState::Read);
   ExpectSameAsStatement(copies, kEveryCategory);
   EXPECT_EQ(copies.Search(kEveryCategory, QStringLiteral("sargarepa"))->size(), 4u);
-  EXPECT_FALSE(copies.Search(1, QStringLiteral("a"))) << "a category is a copy of its own";
+  ExpectSameAsStatement(copies, 1);
   const char* const writes[] = {
       "INSERT INTO notes (Title, Body, Entered, Cat_id) VALUES ('Isti naslov', 'sargarepa', '2024-02-01', 2)",
       "UPDATE notes SET Title = 'Aaa prvi' WHERE Title = 'Žaba' AND Cat_id = 2",
@@ -199,6 +199,7 @@ TEST_F(SearchCopyTest, EveryCategoryFindsWhatItsStatementFinds) {
   for (const char* sql : writes) {
     FDb->Exec(Q(sql));
     ExpectSameAsStatement(copies, kEveryCategory);
+    ExpectSameAsStatement(copies, 2);
   }
   {
     TSqlDatabase other(FPath, kNotebookPassword, TSqlDatabase::OpenMode::MustExist);
@@ -210,6 +211,30 @@ TEST_F(SearchCopyTest, EveryCategoryFindsWhatItsStatementFinds) {
   ExpectSameAsStatement(copies, kEveryCategory);
 }
 
+// The notebook's text stands in memory once: while the whole notebook's copy is kept, a category's own copy goes, the
+// whole one answers its searches, and once that is let go the category's is read again.
+TEST_F(SearchCopyTest, TheWholeNotebooksCopyStandsInForEachCategorys) {
+  TSearchCopies copies(*FDb, kNotebookPassword);
+  copies.Hold(1);
+  ASSERT_TRUE(copies.WaitUntilRead(1));
+  const std::size_t one = copies.Bytes();
+  copies.Hold(kEveryCategory);
+  ASSERT_TRUE(copies.WaitUntilRead(kEveryCategory));
+  EXPECT_EQ(copies.State(1), TSearchCopies::TState::Read);
+  EXPECT_LE(copies.Bytes(), one + one) << "no copy of category 1 beside the whole notebook's";
+  ExpectSameAsStatement(copies, 1);
+  copies.Hold(2);
+  EXPECT_FALSE(copies.WaitUntilRead(2)) << "not read while the whole notebook's answers";
+  ExpectSameAsStatement(copies, 2);
+  copies.Release(kEveryCategory);
+  copies.LetGoUnheld();
+  ASSERT_TRUE(copies.WaitUntilRead(1));
+  ASSERT_TRUE(copies.WaitUntilRead(2));
+  EXPECT_EQ(copies.Bytes(), one + one);
+  ExpectSameAsStatement(copies, 1);
+  ExpectSameAsStatement(copies, 2);
+}
+
 TEST_F(SearchCopyTest, ANotebookTooLargeForItsCopyIsLeftToTheStatement) {
   TSearchCopies copies(*FDb, kNotebookPassword, 512);
   copies.Hold(kEveryCategory);
@@ -217,6 +242,19 @@ TEST_F(SearchCopyTest, ANotebookTooLargeForItsCopyIsLeftToTheStatement) {
   EXPECT_FALSE(copies.Search(kEveryCategory, QStringLiteral("a")));
   EXPECT_EQ(copies.State(kEveryCategory), TSearchCopies::TState::TooLarge);
   EXPECT_EQ(copies.Bytes(), 0u);
+}
+
+// A notebook whose text passes the limit while a category's fits: the category's copy, let go while the whole
+// notebook's was read, is read again once that turns out too large, and answers.
+TEST_F(SearchCopyTest, ACategoryIsReadAgainWhenTheWholeNotebookIsTooLarge) {
+  TSearchCopies copies(*FDb, kNotebookPassword, 600);
+  copies.Hold(1);
+  ASSERT_TRUE(copies.WaitUntilRead(1));
+  copies.Hold(kEveryCategory);
+  EXPECT_FALSE(copies.WaitUntilRead(kEveryCategory));
+  EXPECT_EQ(copies.State(kEveryCategory), TSearchCopies::TState::TooLarge);
+  ASSERT_TRUE(copies.WaitUntilRead(1));
+  ExpectSameAsStatement(copies, 1);
 }
 
 // A write inside a transaction is not settled until the transaction ends: while it is open the statement answers,
