@@ -50,7 +50,7 @@ QString MessageText(int number, int language) {
 
 namespace {
 
-constexpr std::array<TMessage, 46> kNotes{{
+constexpr std::array<TMessage, 48> kNotes{{
     {u"Biće izbrisani kategorija „%1“ i svi njeni zapisi (%2).",
      u"The category \"%1\" and all its entries (%2) will be deleted."},
     {u"Bilježnica %1 ne postoji.\nNapraviti novu, praznu bilježnicu na tom mjestu?",
@@ -154,6 +154,13 @@ constexpr std::array<TMessage, 46> kNotes{{
     {u"Nema druge kategorije u koju bi se zapis premjestio. Dodajte je sa F9.",
      u"There is no other category to move the entry to. Add one with F9."},
     {u"Zapis „%1“ premjestiti u kategoriju:", u"Move the entry \"%1\" to the category:"},
+    {u"Sve kategorije su pretražene na disku; pretraga će biti brža čim se bilježnica učita u memoriju.",
+     u"All categories were searched on the disk; searches will be faster as soon as the notebook is read into "
+     u"memory."},
+    {u"Sve kategorije su pretražene na disku: bilježnica je prevelika da bi se držala u memoriji, pa svaka pretraga "
+     u"svih kategorija traje duže.",
+     u"All categories were searched on the disk: the notebook is too large to keep in memory, so every search of all "
+     u"categories takes longer."},
 }};
 
 }  // namespace

@@ -86,6 +86,8 @@ enum class TNote {
   CategoryRestoredAs,       // %1 the category's name, %2 the name it came back under
   NoOtherCategory,          // an entry is to be moved, and there is no other category
   MoveEntryTo,              // %1 the entry's title, above the categories it may go to
+  EveryCategoryReading,     // the status line: a search of every category read the disk while its copy is read
+  EveryCategoryTooLarge,    // ... read the disk, the notebook being too large to keep in memory
 };
 // The note in `language`; Serbian for any language but English.
 QString NoteText(TNote note, int language);

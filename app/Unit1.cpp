@@ -135,6 +135,7 @@ TForm1::TForm1(TComponent* owner) : TForm(owner) {
                                 if (source == DataSource3) return UpdateFavouriteButtons();
                                 UpdateSearchButtons();
                                 FMarks->SetSearch(ShownSearch());
+                                FollowEntryCategory();
                               },
                               QStringLiteral("UpdateButtons")};
     source->SetOnDataChange(update);
@@ -164,7 +165,8 @@ void TForm1::OrderTabStops() {
     order.push_back(list->Widget());
     order.push_back(pane->Widget());
   };
-  page({DBLookupComboBox1, Edit1, Button1, SpeedButton1, SpeedButton2, SpeedButton4}, DBNavigator1, DBGrid1, DBMemo1);
+  page({DBLookupComboBox1, Edit1, Button1, CheckBox1, SpeedButton1, SpeedButton2, SpeedButton4}, DBNavigator1, DBGrid1,
+       DBMemo1);
   page({DBLookupComboBox2, Button2, SpeedButton5}, DBNavigator2, DBGrid2, DBMemo2);
   for (size_t i = 1; i < order.size(); ++i)
     if (order[i - 1] && order[i]) QWidget::setTabOrder(order[i - 1], order[i]);
@@ -176,6 +178,7 @@ void TForm1::OrderTabStops() {
 void TForm1::NameListsForScreenReaders() {
   DBGrid1->Widget()->setAccessibleName(StripAccelChars(TabSheet1->Caption()));
   DBGrid2->Widget()->setAccessibleName(StripAccelChars(TabSheet2->Caption()));
+  CheckBox1->Widget()->setAccessibleName(StripAccelChars(CheckBox1->Caption()));
   // An empty pane is named for what it shows.
   const QString empty = Note(TNote::EntryText);
   DBMemo1->Widget()->setAccessibleName(DBEdit3->Text().isEmpty() ? empty : DBEdit3->Text());
@@ -252,6 +255,7 @@ void TForm1::FormActivate(TObject*) {
   if (Edit2->Text() != QLatin1String("1") && Edit2->Text() != QLatin1String("2")) Edit2->SetText(QStringLiteral("1"));
   lgLang1->SetActLang(Edit2->Text().toInt());
   NameListsForScreenReaders();
+  ShowSearchNote();
   // The window behind a question speaks its language already.
   HintWhereCategoriesAreMissing();
   // Once: the boxes below make the window active again when they close.
@@ -405,7 +409,10 @@ void TForm1::CategoriesChanged() {
     TADOQuery* list;
     TDBText* name;
   } pages[] = {{DBLookupComboBox1, naslov, DBText2}, {DBLookupComboBox2, ADOQuery1, DBText6}};
+  // The entries of every category lose those of a category gone, and name their categories anew.
+  if (FEveryCategoryShown) RerunQuery(naslov);
   for (const auto& page : pages) {
+    if (page.list == naslov && FEveryCategoryShown) continue;
     if (!page.chooser->Text().isEmpty() || page.list->SQL()->Text().isEmpty()) continue;
     page.list->Close();
     page.list->SQL()->Clear();
@@ -520,6 +527,7 @@ void TForm1::Prethodno1Click(TObject*) {
 void TForm1::DBLookupComboBox1CloseUp(TObject*) {
   if (DBLookupComboBox1->Text().isEmpty()) return;
   RunQuery(naslov, BrowseStatement(ChosenCategory(DBEdit1)));
+  ListShowsEveryCategory(false);
   DBText2->SetVisible(true);
 }
 
@@ -536,11 +544,13 @@ void TForm1::Edit1KeyPress(TObject* Sender, QChar& Key) {
 // The search text is matched literally: quotes and the pattern's wildcards
 // in it are escaped, so no text the user types can break the statement.
 void TForm1::Button1Click(TObject*) {
+  if (CheckBox1->Checked()) return SearchEveryCategory(Edit1->Text());
   if (DBLookupComboBox1->Text().isEmpty()) {
     Notice(msgChooseCategory);
     return;
   }
   RunQuery(naslov, SearchStatement(ChosenCategory(DBEdit1), Edit1->Text()));
+  ListShowsEveryCategory(false);
 }
 
 // A move the user makes in the list itself keeps the focus there, so the

@@ -119,6 +119,8 @@ public:
   NOTARIUM_COMPONENT(TDBEdit, DBEdit1);
   NOTARIUM_COMPONENT(TEdit, Edit1);
   NOTARIUM_COMPONENT(TButton, Button1);
+  // Searches every category instead of the one chosen.
+  NOTARIUM_COMPONENT(TCheckBox, CheckBox1);
   NOTARIUM_COMPONENT(TEdit, Edit2);
   NOTARIUM_COMPONENT(TPanel, Panel3);
   NOTARIUM_COMPONENT(TSpeedButton, SpeedButton1);
@@ -131,6 +133,9 @@ public:
   NOTARIUM_COMPONENT(TDBText, DBText1);
   NOTARIUM_COMPONENT(TDBText, DBText2);
   NOTARIUM_COMPONENT(TDBText, DBText3);
+  // In place of DBText2 while the list shows every category: the current
+  // entry's own category.
+  NOTARIUM_COMPONENT(TLabel, Label7);
   NOTARIUM_COMPONENT(TDBMemo, DBMemo1);
   // The favourites page.
   NOTARIUM_COMPONENT(TDBLookupComboBox, DBLookupComboBox2);
@@ -199,6 +204,7 @@ public slots:
   void Edit1Change(TObject* Sender);
   void Edit1KeyPress(TObject* Sender, QChar& Key);
   void Button1Click(TObject* Sender);
+  void CheckBox1Click(TObject* Sender);
   void DBEdit3Change(TObject* Sender);
   void SpeedButton1Click(TObject* Sender);
   void SpeedButton2Click(TObject* Sender);
@@ -266,7 +272,8 @@ private:
   // The failures of the load (a notebook that did not open), told at the
   // first activation, when the interface's language is known.
   std::vector<std::exception_ptr> FLoadFailures;
-  // The search the search page's list shows, if it shows one.
+  // The text of the search the search page's list shows (of one category or
+  // of every one), read back from its statement, if it shows one.
   std::optional<QString> ShownSearch() const;
   // Shows what Undo brought back, on the page it was taken from.
   void ShowRestored(const TUndoSteps::TRestored& restored);
@@ -277,6 +284,19 @@ private:
   TUndoSteps FUndo;
   std::unique_ptr<TSearchMarks> FMarks;
   std::vector<std::pair<qint64, QString>> FMoveTargets;
+
+  // A search of every category (EveryCategory.cpp). The list shows the
+  // entries found in all categories, or not: the header names the current
+  // entry's category or the chosen one, and the status line says when the
+  // search read the disk.
+  void SearchEveryCategory(const QString& text);
+  void ListShowsEveryCategory(bool every);
+  void FollowEntryCategory();
+  void ShowSearchNote();
+  bool FEveryCategoryShown = false;
+  // Whether DBText2 showed before the list showed every category.
+  bool FCategoryLineShown = false;
+  std::optional<TNote> FSearchNote;
 };
 
 // The main window, for the dialogs to reach it.

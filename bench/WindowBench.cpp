@@ -21,6 +21,7 @@
 #include "platform/Dispatch.h"
 #include "settings/rsIniData.h"
 #include "store/engine/Exchange.h"
+#include "store/engine/ListStatements.h"
 #include "store/engine/Notebook.h"
 #include "store/engine/SearchCopy.h"
 #include "testing/TestModalHost.h"
@@ -54,6 +55,15 @@ constexpr double kActionTargetMs = 100;
 constexpr double kStartTargetMs = 500;
 constexpr double kRatioTarget = 1.5;
 constexpr long kMemoryTargetKb = 150 * 1024;
+// With the whole notebook's copy beside the large category's.
+constexpr long kEveryCategoryMemoryTargetKb = 250 * 1024;
+
+// The processor time of this process, all its threads.
+qint64 ProcessorNs() {
+  timespec ts{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
 
 qint64 MonotonicNs() {
   timespec ts{};
@@ -166,6 +176,22 @@ void Report() {
     std::fflush(stdout);
     Dispatch([] { WriteUntilCleared(); });
     std::printf("cleared-peak %ld\n", StatusKb("VmHWM:"));
+    std::fflush(stdout);
+    // Then "In all categories" checked, the whole notebook's copy read, and a search of every category answered.
+    Dispatch([] {
+      Form1->CheckBox1->SetChecked(true);
+      Form1->ADOConnection1->SearchCopies()->WaitUntilRead(kEveryCategory);
+      Form1->Edit1->SetText(kCommonWord);
+      Form1->Button1Click(Form1->Button1);
+      Settle();
+    });
+    const bool read = Form1->ADOConnection1->SearchCopies()->State(kEveryCategory) == TSearchCopies::TState::Read;
+    std::printf("every %d %zu %d\n", Form1->naslov->RecordCount(), Form1->ADOConnection1->SearchCopies()->Bytes(),
+                read ? 1 : 0);
+    std::printf("every-peak %ld\n", StatusKb("VmHWM:"));
+    // The settings the window saves as it closes are those it found: the next window in this folder starts with the
+    // box unchecked.
+    Dispatch([] { Form1->CheckBox1->SetChecked(false); });
   }
   std::fflush(stdout);
   if (Form1)
@@ -217,6 +243,11 @@ struct TProbeResult {
   int written = 0;
   double textReadMb = 0, textPeakMb = 0;
   bool cleared = false;
+  // Then with the whole notebook's copy read and a search of every category done.
+  long everyPeakKb = -1;
+  bool everyRead = false;  // or too large to be kept: the statement answered
+  int everyRows = 0;
+  double copiesMb = 0;
 };
 
 std::optional<TProbeResult> StartProbe(const QString& mode, const QString& folder, const QString& large) {
@@ -241,6 +272,12 @@ std::optional<TProbeResult> StartProbe(const QString& mode, const QString& folde
     if (line.startsWith("peak ")) r.peakKb = line.mid(5).toLong();
     if (line.startsWith("rows ")) r.rows = QString::fromUtf8(line.mid(5));
     if (line.startsWith("cleared-peak ")) r.clearedPeakKb = line.mid(13).toLong();
+    if (line.startsWith("every-peak ")) r.everyPeakKb = line.mid(11).toLong();
+    if (line.startsWith("every ")) {
+      const QList<QByteArray> f = line.mid(6).split(' ');
+      if (f.size() == 3)
+        r.everyRows = f[0].toInt(), r.copiesMb = f[1].toDouble() / (1 << 20), r.everyRead = f[2] == "1";
+    }
     if (line.startsWith("cleared ")) {
       const QList<QByteArray> f = line.mid(8).split(' ');
       if (f.size() < 3) continue;
@@ -264,6 +301,9 @@ struct TFigure {
   double target = kActionTargetMs;
   QString note;
   bool bound = false;  // a figure that bounds another, not a user's action
+  // Of ours: the processor time it took, every thread of the process; on a
+  // busy machine a steadier figure than the time it took.
+  std::optional<double> processor = std::nullopt;
 };
 
 QString Ms(std::optional<double> v) { return v ? QString::number(*v, 'f', *v < 10 ? 2 : 1) : QStringLiteral("—"); }
@@ -315,6 +355,9 @@ private:
   void MeasureMemory(const QString& notebook, const QString& folder);
   void Generate(const QString& path, const TBenchNotebook& shape);
   void MeasureWindows();
+  // The search of every category: its copy read from checking the box, and
+  // searches of it once read, beside the shell running its statement.
+  void MeasureEveryCategory();
   void MeasureSavesBesideABackup();
   void Print(const QString& markdown) const;
 
@@ -349,6 +392,7 @@ TFigure* TBench::Measure(const QString& action, int runs, const std::function<vo
   if (!FOnly.isEmpty() && !action.contains(FOnly)) return nullptr;
   std::vector<double> times;
   std::vector<double> paints;
+  std::vector<double> processor;
   QStringList statements;
   for (int r = 0; r < runs; ++r) {
     if (prepare) {
@@ -358,11 +402,13 @@ TFigure* TBench::Measure(const QString& action, int runs, const std::function<vo
     FLog->Take();
     const size_t errors = FHost->Errors().size();
     QElapsedTimer t;
+    const qint64 cpu = ProcessorNs();
     t.start();
     Dispatch(act);
     const qint64 acted = t.nsecsElapsed();
     Settle();
     times.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
+    processor.push_back(static_cast<double>(ProcessorNs() - cpu) / 1e6);
     paints.push_back(static_cast<double>(t.nsecsElapsed() - acted) / 1e6);
     if (FVerbose)
       std::printf("    run %d: %.2f ms, of which %.2f ms painting\n", r + 1, times.back(),
@@ -374,6 +420,7 @@ TFigure* TBench::Measure(const QString& action, int runs, const std::function<vo
   if (FVerbose)
     for (const QString& st : statements) std::printf("    %s\n", st.left(160).toUtf8().constData());
   TFigure figure{action, Median(times), std::nullopt, Median(paints), kActionTargetMs, note};
+  figure.processor = Median(processor);
   AddShell(figure, statements, runs);
   std::printf("  %-58s %9s ms   shell %9s ms\n", action.toUtf8().constData(), Ms(figure.ours).toUtf8().constData(),
               Ms(figure.shell).toUtf8().constData());
@@ -437,8 +484,11 @@ void TBench::MeasureStart() {
 void TBench::MeasureMemory(const QString& notebook, const QString& folder) {
   FMemory.push_back({notebook, StartProbe(QStringLiteral("memory"), folder, FLarge)});
   const std::optional<TProbeResult>& p = FMemory.back().probe;
-  std::printf("  %s: peak memory %ld kB, %ld kB once its copy cleared out the text of %d entries written again\n",
-              notebook.toUtf8().constData(), p ? p->peakKb : -1L, p ? p->clearedPeakKb : -1L, p ? p->written : 0);
+  std::printf(
+      "  %s: peak memory %ld kB, %ld kB once its copy cleared out the text of %d entries written again, %ld kB with "
+      "the whole notebook's copy\n",
+      notebook.toUtf8().constData(), p ? p->peakKb : -1L, p ? p->clearedPeakKb : -1L, p ? p->written : 0,
+      p ? p->everyPeakKb : -1L);
   std::fflush(stdout);
 }
 
@@ -552,11 +602,13 @@ void TBench::MeasureWindows() {
   for (const auto& s : searches) {
     if (TFigure* figure = Measure(
             s.action, FRuns, [f] { f->Edit1->SetText(QString()); }, search(s.text))) {
-      figure->note = QStringLiteral("%1 found").arg(f->naslov->RecordCount());
+      figure->note =
+          QStringLiteral("%1 found; %2 ms of processor time").arg(f->naslov->RecordCount()).arg(Ms(figure->processor));
       figure->shell.reset();
       AddShell(*figure, {f->naslov->EngineSql()}, FRuns);
     }
   }
+  MeasureEveryCategory();
   TFigure* favourites = Measure(
       QStringLiteral("favourites of the large category"), FRuns,
       [&] {
@@ -724,6 +776,57 @@ void TBench::MeasureWindows() {
   if (!host.Errors().empty()) throw Exception(QStringLiteral("the windows showed an error: ") + host.Errors().front());
 }
 
+void TBench::MeasureEveryCategory() {
+  constexpr double kEveryCategoryTargetMs = 50;
+  const QString action =
+      QStringLiteral("the whole notebook's copy in memory ready, from checking \"In all categories\"");
+  TForm1* f = Form1;
+  if (!FOnly.isEmpty() && !action.contains(FOnly) && !QStringLiteral("search every category").contains(FOnly)) return;
+  Dispatch([f] { f->PageControl1->SetActivePage(f->TabSheet1); });
+  Settle();
+  {
+    QElapsedTimer t;
+    t.start();
+    Dispatch([f] { f->CheckBox1->SetChecked(true); });
+    const bool read = f->ADOConnection1->SearchCopies()->WaitUntilRead(kEveryCategory);
+    const std::size_t bytes = f->ADOConnection1->SearchCopies()->Bytes();
+    TFigure ready{action,
+                  static_cast<double>(t.nsecsElapsed()) / 1e6,
+                  std::nullopt,
+                  std::nullopt,
+                  kActionTargetMs,
+                  read ? QStringLiteral("in the background; %1 MB of copies, the large category's gone meanwhile")
+                             .arg(double(bytes) / (1 << 20), 0, 'f', 1)
+                       : QStringLiteral("not made: the statement answers")};
+    ready.bound = true;
+    std::printf("  %-58s %9s ms\n", ready.action.toUtf8().constData(), Ms(ready.ours).toUtf8().constData());
+    FFigures.push_back(ready);
+  }
+  const struct {
+    QString action;
+    QString text;
+  } searches[] = {
+      {QStringLiteral("search every category for a common word (\"%1\")").arg(kCommonWord), kCommonWord},
+      {QStringLiteral("search every category for a text no entry holds"), kMissingText},
+  };
+  for (const auto& s : searches) {
+    TFigure* figure = Measure(
+        s.action, FRuns, [f] { f->Edit1->SetText(QString()); },
+        [f, text = s.text] {
+          f->Edit1->SetText(text);
+          f->Button1Click(f->Button1);
+        });
+    if (!figure) continue;
+    figure->target = kEveryCategoryTargetMs;
+    figure->note =
+        QStringLiteral("%1 found; %2 ms of processor time").arg(f->naslov->RecordCount()).arg(Ms(figure->processor));
+    figure->shell.reset();
+    AddShell(*figure, {f->naslov->EngineSql()}, FRuns);
+  }
+  Dispatch([f] { f->CheckBox1->SetChecked(false); });
+  Settle();
+}
+
 // The longest a save waits while a backup of the notebook is made beside it, the user saving every 50 ms, as
 // Notarium does while `notarium-db backup` runs. The tests only check that a save can go through while a backup is
 // paused; how long it waits is a matter of this disk and this notebook's size.
@@ -810,6 +913,18 @@ void TBench::Print(const QString& markdown) const {
               .arg(verdict(p.clearedPeakKb))
               .arg(p.textReadMb, 0, 'f', 1)
               .arg(p.textPeakMb, 0, 'f', 1);
+    md += QStringLiteral(
+              "Then \"In all categories\" checked, %1 (%2 MB of copies) and a search of every category done (%3 "
+              "rows): the peak is %4 MB (target %5 MB): %6.\n")
+              .arg(p.everyRead ? QStringLiteral("the whole notebook's copy read in place of the large category's")
+                               : QStringLiteral("the whole notebook's copy too large to be kept (the statement "
+                                                "answered)"))
+              .arg(p.copiesMb, 0, 'f', 1)
+              .arg(p.everyRows)
+              .arg(p.everyPeakKb / 1024.0, 0, 'f', 1)
+              .arg(kEveryCategoryMemoryTargetKb / 1024)
+              .arg(p.everyPeakKb >= 0 && p.everyPeakKb <= kEveryCategoryMemoryTargetKb ? QStringLiteral("met")
+                                                                                       : QStringLiteral("not met"));
   }
   md += QStringLiteral(
       "\nThe shell's figure is the sum of its own timer over the statements (wall time, or below 5 ms the processor "

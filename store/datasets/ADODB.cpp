@@ -166,6 +166,7 @@ void TADOConnection::SetConnected(bool connected) {
   FDatabase->UseWriteAheadLog();
   FUse = std::move(use);
   FSearchCopies = std::make_unique<TSearchCopies>(*FDatabase, key);
+  if (FKeepEveryCategory) FSearchCopies->Hold(kEveryCategory);
   // Open now: the datasets loaded from here on open with it.
   FFailedWhileLoading = false;
 }
@@ -198,6 +199,18 @@ void TADOConnection::LetGoUnshownLater() {
   if (FLetGoQueued) return;
   FLetGoQueued = true;
   QMetaObject::invokeMethod(this, "LetGoUnshown", Qt::QueuedConnection);
+}
+
+void TADOConnection::KeepEveryCategory(bool keep) {
+  if (keep == FKeepEveryCategory) return;
+  FKeepEveryCategory = keep;
+  if (!FSearchCopies) return;
+  if (keep) {
+    FSearchCopies->Hold(kEveryCategory);
+  } else {
+    FSearchCopies->Release(kEveryCategory);
+    LetGoUnshownLater();
+  }
 }
 
 void TADOConnection::LetGoUnshown() {

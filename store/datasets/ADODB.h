@@ -117,6 +117,11 @@ public:
   // Lets go, once the present event is handled, of the copies no dataset
   // shows any longer.
   void LetGoUnshownLater();
+  // Keeps the whole notebook's copy (kEveryCategory) while no dataset shows
+  // it, from now on and whenever the connection opens again, so that a search
+  // of every category finds it read; false lets it go once none shows it.
+  void KeepEveryCategory(bool keep);
+  bool KeepsEveryCategory() const { return FKeepEveryCategory; }
 
   void RegisterDataSet(TCustomADODataSet* dataSet);
   void UnregisterDataSet(TCustomADODataSet* dataSet);
@@ -141,6 +146,7 @@ private:
   std::unique_ptr<TSqlDatabase> FDatabase;
   std::unique_ptr<TSearchCopies> FSearchCopies;
   bool FLetGoQueued = false;
+  bool FKeepEveryCategory = false;
   std::vector<TCustomADODataSet*> FDataSets;
 };
 

@@ -217,20 +217,22 @@ std::unique_ptr<TCategoryText> TCategoryText::Read(TSqlDatabase& db, qint64 cate
   std::unique_ptr<TCategoryText> text(new TCategoryText(category, maxBytes));
   // By key, through the narrow index of the category's entries: each step
   // starts where the one before ended.
-  TSqlStatement st =
-      db.Prepare(QStringLiteral("SELECT NoteID, Title, Body FROM notes WHERE Cat_id = ? AND NoteID > ? ORDER BY "
-                                "NoteID LIMIT %1")
-                     .arg(kEntriesPerStep));
+  // The whole notebook's copy reads every entry, by key through the table itself.
+  const bool every = category == kEveryCategory;
+  TSqlStatement st = db.Prepare(
+      QStringLiteral("SELECT NoteID, Title, Body, Cat_id FROM notes WHERE %1 NoteID > ? ORDER BY NoteID LIMIT %2")
+          .arg(every ? QString() : QStringLiteral("Cat_id = ? AND"))
+          .arg(kEntriesPerStep));
   qint64 last = std::numeric_limits<qint64>::min();
   for (int read = kEntriesPerStep; read == kEntriesPerStep;) {
     read = 0;
-    st.Bind(1, QVariant(category));
-    st.Bind(2, QVariant(last));
+    if (!every) st.Bind(1, QVariant(category));
+    st.Bind(every ? 1 : 2, QVariant(last));
     const auto done = qScopeGuard([&st] { st.Reset(); });
     while (st.Step()) {
       if (stop.load(std::memory_order_relaxed)) return nullptr;
       last = st.ColumnInt64(0);
-      if (!text->Put(last, st, 1)) return nullptr;
+      if (!text->Put(last, st.ColumnInt64(3), st, 1)) return nullptr;
       ++read;
     }
   }
@@ -257,7 +259,7 @@ int TCategoryText::IndexOf(qint64 key) const {
   return at != FIndexOfKey.end() && at->first == key ? at->second : -1;
 }
 
-bool TCategoryText::Put(qint64 key, const TSqlStatement& row, int first) {
+bool TCategoryText::Put(qint64 key, qint64 category, const TSqlStatement& row, int first) {
   const int title = first, body = first + 1;
   // Values of other kinds than the notebook keeps (an old file's) are left to the statement, which matches them as
   // it does.
@@ -276,12 +278,13 @@ bool TCategoryText::Put(qint64 key, const TSqlStatement& row, int first) {
     Leave(FEntries[std::size_t(index)]);
   } else {
     index = int(FEntries.size());
-    FEntries.push_back({key, kNone, false});
+    FEntries.push_back({key, category, kNone, false});
     const auto at = std::lower_bound(FIndexOfKey.begin(), FIndexOfKey.end(), std::make_pair(key, 0),
                                      [](const auto& a, const auto& b) { return a.first < b.first; });
     FIndexOfKey.insert(at, {key, index});
   }
   Entry& e = FEntries[std::size_t(index)];
+  e.category = category;
   e.found = !row.IsNull(title) || !row.IsNull(body);
   e.run = std::uint32_t(FRuns.size());
   FRuns.emplace_back(std::uint32_t(FText->Size()), index);
@@ -327,15 +330,20 @@ QString TCategoryText::RereadSql() { return QStringLiteral("SELECT Cat_id, Title
 bool TCategoryText::Reread(TSqlStatement& reread, qint64 key) {
   reread.Bind(1, QVariant(key));
   const auto done = qScopeGuard([&reread] { reread.Reset(); });
-  if (reread.Step() && reread.ColumnInt64(0) == FCategory) return Put(key, reread, 1);
+  if (reread.Step() && (FCategory == kEveryCategory || reread.ColumnInt64(0) == FCategory))
+    return Put(key, reread.ColumnInt64(0), reread, 1);
   const int index = IndexOf(key);
   if (index >= 0) Leave(FEntries[std::size_t(index)]);
   return true;
 }
 
 bool TCategoryText::Reorder(TSqlDatabase& db) {
-  TSqlStatement st = db.Prepare(QStringLiteral("SELECT NoteID FROM notes WHERE Cat_id = ? ORDER BY ") + ListOrder());
-  st.Bind(1, QVariant(FCategory));
+  // The whole notebook in the order its search statement gives, a category's as its list's index holds it.
+  const bool every = FCategory == kEveryCategory;
+  TSqlStatement st = db.Prepare(
+      every ? TranslateJetSql(QStringLiteral("select NoteID from notes order by ") + QLatin1String(kEveryCategoryOrder))
+            : QStringLiteral("SELECT NoteID FROM notes WHERE Cat_id = ? ORDER BY ") + ListOrder());
+  if (!every) st.Bind(1, QVariant(FCategory));
   std::vector<int> order;
   order.reserve(FEntries.size());
   while (st.Step()) {
@@ -418,7 +426,8 @@ void TCategoryText::InSpans(const std::function<void(const TSpan&)>& mark) const
   other.join();
 }
 
-std::optional<std::vector<qint64>> TCategoryText::Find(const std::u32string& folded) const {
+std::optional<std::vector<qint64>> TCategoryText::Find(const std::u32string& folded,
+                                                       std::optional<qint64> category) const {
   std::vector<char> found(FEntries.size(), 0);
   // Marks the entries where one spelling stands; false when it has too many spellings of its own to look for.
   const auto mark = [&](const std::u32string& search) {
@@ -488,7 +497,9 @@ std::optional<std::vector<qint64>> TCategoryText::Find(const std::u32string& fol
   }
   std::vector<qint64> keys;
   keys.reserve(std::size_t(std::count(found.begin(), found.end(), 1)));
-  for (const int i : FOrder)
-    if (found[std::size_t(i)]) keys.push_back(FEntries[std::size_t(i)].key);
+  for (const int i : FOrder) {
+    const Entry& e = FEntries[std::size_t(i)];
+    if (found[std::size_t(i)] && (!category || e.category == *category)) keys.push_back(e.key);
+  }
   return keys;
 }

@@ -24,8 +24,10 @@
 class TCategoryText {
 public:
   // Reads the category's entries from `db`, a few hundred at a time, so that
-  // a writer of the notebook waits no more than one step. Null when `stop`
-  // was set, or when the text would take more than `maxBytes`.
+  // a writer of the notebook waits no more than one step; the category
+  // kEveryCategory is every entry of the notebook, in the order of its
+  // search. Null when `stop` was set, or when the text would take more than
+  // `maxBytes`.
   static std::unique_ptr<TCategoryText> Read(TSqlDatabase& db, qint64 category, std::size_t maxBytes,
                                              const std::atomic<bool>& stop);
   ~TCategoryText();
@@ -39,10 +41,12 @@ public:
   std::size_t Count() const { return FOrder.size(); }
 
   // The entries whose title or body hold `folded` (a search's folded text),
-  // in the lists' order; none for a search of only letters a diacritic may be
-  // left out of, or of many "dj"s (each also đ), in too many ways to look for
-  // each.
-  std::optional<std::vector<qint64>> Find(const std::u32string& folded) const;
+  // in the lists' order, of `category` alone when given (the whole notebook's
+  // copy answers for each category too); none for a search of only letters a
+  // diacritic may be left out of, or of many "dj"s (each also đ), in too many
+  // ways to look for each.
+  std::optional<std::vector<qint64>> Find(const std::u32string& folded,
+                                          std::optional<qint64> category = std::nullopt) const;
 
   // Reads an entry again by its key, through the statement RereadSql gives:
   // it changed, came or went. False when the copy would grow too large.
@@ -66,14 +70,15 @@ private:
   static constexpr std::uint32_t kNone = 0xFFFFFFFF;
   struct Entry {
     qint64 key;
+    qint64 category;
     std::uint32_t run;  // its run of the text, or kNone
     bool found;         // whether it has a title or a body: the empty search finds it
   };
 
   TCategoryText(qint64 category, std::size_t maxBytes);
-  // Writes the entry of the statement's row (Title, Body, Entered, Favorite
-  // from column `first` on); its old text, if any, is left unused.
-  bool Put(qint64 key, const TSqlStatement& row, int first);
+  // Writes the entry of the statement's row (Title and Body from column
+  // `first` on), of `category`; its old text, if any, is left unused.
+  bool Put(qint64 key, qint64 category, const TSqlStatement& row, int first);
   bool AppendFolded(QByteArrayView utf8, std::string& out);
   int IndexOf(qint64 key) const;
   void Leave(Entry& e);

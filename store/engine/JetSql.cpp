@@ -317,11 +317,18 @@ std::optional<TCategoryStatement> ReadCategoryStatement(const QString& jet) {
   if (symbol(u'(')) {
     QString title, body;
     if (!(word("Title") && word("like") && literal(title) && word("or") && word("Body") && word("like") &&
-          literal(body) && symbol(u')') && word("and") && title == body))
+          literal(body) && symbol(u')') && title == body))
       return std::nullopt;
     s.kind = TCategoryStatement::Kind::Search;
     s.pattern = title;
     s.searched = SearchedText(title);
+    if (!word("and")) {
+      // A search of every category names none, and orders by the whole of the lists' order.
+      s.category = kEveryCategory;
+      const bool ordered = word("order") && word("by") && word("Title") && symbol(u',') && word("Entered") &&
+                           symbol(u',') && word("Favorite") && symbol(u',') && word("NoteID") && i == t.size();
+      return ordered ? std::optional(s) : std::nullopt;
+    }
   }
   if (!(word("Cat_id") && symbol(u'=') && number(s.category))) return std::nullopt;
   if (s.kind == TCategoryStatement::Kind::List && word("and")) {

@@ -11,6 +11,7 @@
 
 #include <QString>
 
+#include <limits>
 #include <optional>
 
 // The lists' order: by title in Serbian, then by the date entered, the
@@ -38,6 +39,25 @@ inline QString SearchStatement(qint64 category, const QString& text) {
          QString::number(category) + QStringLiteral(" order by Title");
 }
 
+// What a search of every category shows in place of a category: no category
+// has this key (a statement's category is read back from its digits, so never
+// as this), and the copies keep the whole notebook's text under it.
+inline constexpr qint64 kEveryCategory = std::numeric_limits<qint64>::min();
+
+// The order a search of every category shows its entries in: the lists' order,
+// written out to the key, since no index gives it and entries of the same
+// title, date and flag in two categories are otherwise in no order at all.
+inline constexpr char kEveryCategoryOrder[] = "Title, Entered, Favorite, NoteID";
+
+// The entries of every category whose title or body holds `text`, matched as
+// SearchStatement matches it.
+inline QString SearchEveryCategoryStatement(const QString& text) {
+  const QString escaped = EscapeJetLikeText(text);
+  return QStringLiteral("select * from notes where (Title like \"%") + escaped +
+         QStringLiteral("%\" or Body like \"%") + escaped + QStringLiteral("%\") order by ") +
+         QLatin1String(kEveryCategoryOrder);
+}
+
 // The category's favourites.
 inline QString FavouritesStatement(qint64 category) {
   return QStringLiteral("select * from notes where Cat_id =") + QString::number(category) +
@@ -45,9 +65,11 @@ inline QString FavouritesStatement(qint64 category) {
 }
 
 // What a statement of the lists shows of one category: all its entries, its
-// favourites, or those whose title or body a LIKE pattern matches. Read from
-// the statements above as they are, or with keywords and names in another
-// case and other spacing; any other text shows none.
+// favourites, or those whose title or body a LIKE pattern matches; or, for a
+// search of every category, those of the whole notebook (the category is
+// kEveryCategory then). Read from the statements above as they are, or with
+// keywords and names in another case and other spacing; any other text shows
+// none.
 struct TCategoryStatement {
   enum class Kind { List, Favourites, Search };
   Kind kind;

@@ -1,6 +1,7 @@
 #include "store/engine/SearchCopy.h"
 
 #include "store/engine/JetText.h"
+#include "store/engine/ListStatements.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -24,7 +25,9 @@ struct TSearchCopies::TCopy {
   int holds = 0;
   std::unique_ptr<TCategoryText> text;  // read and brought up to date: answers searches
   bool tooLarge = false;                // a copy would be larger than allowed: the statement answers
-  bool stale = false;                   // read again before it answers
+  // A category's copy left unread while the whole notebook's answers for it; read once that is gone.
+  bool waiting = false;
+  bool stale = false;  // read again before it answers
   // The connection's data version when reading began; any other value means
   // another connection has written since.
   qint64 version = 0;
@@ -76,6 +79,11 @@ TSearchCopies::~TSearchCopies() {
   for (auto& copy : FLeaving) copy->Join();
 }
 
+bool TSearchCopies::WholeAnswers() const {
+  const auto whole = FCopies.find(kEveryCategory);
+  return whole != FCopies.end() && !whole->second->tooLarge;
+}
+
 void TSearchCopies::Start(qint64 category) {
   auto fresh = std::make_unique<TCopy>();
   std::unique_ptr<TCopy>& slot = FCopies[category];
@@ -85,6 +93,15 @@ void TSearchCopies::Start(qint64 category) {
   }
   TCopy& copy = *fresh;
   slot = std::move(fresh);
+  // One copy of a text at a time: while the whole notebook's copy is kept, a category's is not read, and one read
+  // before it goes as the whole notebook's is begun.
+  if (category == kEveryCategory) {
+    for (auto& [other, known] : FCopies)
+      if (other != kEveryCategory && !known->waiting) Wait(other);
+  } else if (WholeAnswers()) {
+    copy.waiting = copy.done = true;
+    return;
+  }
   // Its reader sees the file without what this connection's open transaction
   // wrote, committed or undone later: it is read again once that ends.
   copy.stale = FDb.InTransaction();
@@ -119,6 +136,22 @@ void TSearchCopies::Start(qint64 category) {
     }
     copy.finished.notify_all();
   });
+}
+
+void TSearchCopies::Wait(qint64 category) {
+  auto waiting = std::make_unique<TCopy>();
+  std::unique_ptr<TCopy>& slot = FCopies[category];
+  waiting->holds = slot->holds;
+  waiting->waiting = waiting->done = true;
+  Forget(std::move(slot));
+  slot = std::move(waiting);
+}
+
+void TSearchCopies::StartWaiting() {
+  std::vector<qint64> waiting;
+  for (const auto& [category, copy] : FCopies)
+    if (copy->waiting) waiting.push_back(category);
+  for (const qint64 category : waiting) Start(category);
 }
 
 void TSearchCopies::Forget(std::unique_ptr<TCopy> copy) {
@@ -167,6 +200,7 @@ void TSearchCopies::LetGoUnheld() {
     it = FCopies.erase(it);
   }
   JoinFinished();
+  if (!WholeAnswers()) StartWaiting();
 }
 
 TSearchCopies::TCopy* TSearchCopies::UpToDate(qint64 category) {
@@ -177,6 +211,10 @@ TSearchCopies::TCopy* TSearchCopies::UpToDate(qint64 category) {
   const auto known = FCopies.find(category);
   if (known == FCopies.end()) return nullptr;
   TCopy* copy = known->second.get();
+  if (copy->waiting) {
+    if (!WholeAnswers()) Start(category);
+    return nullptr;
+  }
   if (copy->tooLarge) return nullptr;
   // Whatever its reader is still reading is of no use.
   if (copy->stale) {
@@ -198,6 +236,7 @@ TSearchCopies::TCopy* TSearchCopies::UpToDate(qint64 category) {
     }
     if (!copy->text) {
       copy->tooLarge = true;
+      if (category == kEveryCategory) StartWaiting();
       return nullptr;
     }
   }
@@ -214,6 +253,7 @@ TSearchCopies::TCopy* TSearchCopies::UpToDate(qint64 category) {
     if (!fits) {
       copy->text.reset();
       copy->tooLarge = true;
+      if (category == kEveryCategory) StartWaiting();
       return nullptr;
     }
     if (!copy->text->Reorder(FDb)) {
@@ -225,14 +265,25 @@ TSearchCopies::TCopy* TSearchCopies::UpToDate(qint64 category) {
 }
 
 std::optional<std::vector<qint64>> TSearchCopies::Search(qint64 category, const QString& text) {
+  // A category is answered from the whole notebook's copy while there is one.
+  if (category != kEveryCategory && WholeAnswers())
+    if (TCopy* whole = UpToDate(kEveryCategory)) return whole->text->Find(JetText::FoldedSearchOf(text), category);
   TCopy* copy = UpToDate(category);
   if (!copy) return std::nullopt;
   return copy->text->Find(JetText::FoldedSearchOf(text));
 }
 
+TSearchCopies::TState TSearchCopies::State(qint64 category) const {
+  const auto known = FCopies.find(category);
+  if (known == FCopies.end()) return TState::Reading;
+  if (known->second->tooLarge) return TState::TooLarge;
+  if (known->second->waiting) return WholeAnswers() ? State(kEveryCategory) : TState::Reading;
+  return known->second->text ? TState::Read : TState::Reading;
+}
+
 bool TSearchCopies::WaitUntilRead(qint64 category) {
   const auto known = FCopies.find(category);
-  if (known == FCopies.end()) return false;
+  if (known == FCopies.end() || known->second->waiting) return false;
   {
     TCopy& copy = *known->second;
     std::unique_lock guard(copy.lock);

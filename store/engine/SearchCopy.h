@@ -45,12 +45,23 @@ public:
   void Release(qint64 category);
   void LetGoUnheld();
 
+  // The category kEveryCategory (ListStatements.h) is the whole notebook: its
+  // copy answers a search of every category, under the same limit, and,
+  // while it is kept, the searches of each category too, whose own copies are
+  // not kept meanwhile: the notebook's text stands in memory once.
+  //
   // The category's entries whose title or body holds `text`, as the
   // statement SearchStatement makes of it finds them (ReadCategoryStatement
   // gives the text back), in the lists' order; none when the copy cannot
   // answer (not read yet, stale, too large, failed, a transaction of the
   // connection open), and the statement must.
   std::optional<std::vector<qint64>> Search(qint64 category, const QString& text);
+
+  // What the category's copy is since the last search of it: being read (or
+  // not held at all), read and answering, or too large to be kept, so that
+  // the statement answers every search of it.
+  enum class TState { Reading, Read, TooLarge };
+  TState State(qint64 category) const;
 
   // Waits until the category's copy is read or has failed; true when it is
   // ready. For tests and the benchmark.
@@ -71,6 +82,12 @@ private:
   // up to date; null when it cannot answer.
   TCopy* UpToDate(qint64 category);
   void Forget(std::unique_ptr<TCopy> copy);
+  // Whether the whole notebook's copy is kept, to answer once it is read.
+  bool WholeAnswers() const;
+  // Lets the category's copy go, to be read once the whole notebook's is gone;
+  // StartWaiting begins reading those.
+  void Wait(qint64 category);
+  void StartWaiting();
   void JoinFinished();
 
   TSqlDatabase& FDb;

@@ -110,6 +110,7 @@ TEST_F(MainWindowLanguage, SwitchingToEnglishAndBack) {
       {"Izbrisiizfavorita1", "Caption", "&Izbriši iz favorita", "&Remove from favorites"},
       {"Copy2", "Caption", "&Kopiraj", "&Copy"},
       {"Selectall2", "Caption", "&Selektuj sve", "Select &All"},
+      {"CheckBox1", "Caption", "U &svim kategorijama", "In &all categories"},
       {"Form1", "Caption", "Notarium 1.0", "Notarium 1.0"},
       {"Edit2", "Text", "1", "2"},
   };
@@ -175,27 +176,31 @@ TEST_F(MainWindowLanguage, AFirstStartWritesTheDefinitionsValues) {
   CloseWindow();
   const QByteArray file = ReadFile(QStringLiteral("opt.ini"));
   const QList<QByteArray> lines = file.split('\n');
-  ASSERT_EQ(lines.size(), 7) << file.toStdString();
-  for (int i = 0; i < 6; ++i) EXPECT_TRUE(lines[i].endsWith('\r')) << "CR LF lines: " << i;
+  ASSERT_EQ(lines.size(), 8) << file.toStdString();
+  for (int i = 0; i < 7; ++i) EXPECT_TRUE(lines[i].endsWith('\r')) << "CR LF lines: " << i;
   EXPECT_EQ(lines[0], "[Form1.rsPropSaver1]\r");
-  EXPECT_EQ(lines[1], "Edit2.Text=\"1\"\r");
+  EXPECT_EQ(lines[1], "CheckBox1.Checked=\"False\"\r");
+  EXPECT_EQ(lines[2], "Edit2.Text=\"1\"\r");
   EXPECT_TRUE(QRegularExpression(QStringLiteral(R"(^FormPlacement="(-?\d+,){9}-?\d+"\r$)"))
-                  .match(QString::fromLatin1(lines[2]))
+                  .match(QString::fromLatin1(lines[3]))
                   .hasMatch())
-      << lines[2].toStdString();
-  EXPECT_EQ(lines[3], "Panel3.Width=233\r");
-  EXPECT_EQ(lines[4], "Panel7.Width=233\r");
-  EXPECT_EQ(lines[5], "\r");
-  EXPECT_EQ(lines[6], "");
+      << lines[3].toStdString();
+  EXPECT_EQ(lines[4], "Panel3.Width=233\r");
+  EXPECT_EQ(lines[5], "Panel7.Width=233\r");
+  EXPECT_EQ(lines[6], "\r");
+  EXPECT_EQ(lines[7], "");
 }
 
 TEST_F(MainWindowLanguage, ListWidthsAndLanguageSurviveARestart) {
   Form1->Panel3->SetWidth(311);
   Form1->Panel7->SetWidth(187);
   Form1->Edit2->SetText(QStringLiteral("2"));
+  EXPECT_FALSE(Form1->CheckBox1->Checked()) << "a search of the chosen category, at first";
+  Form1->CheckBox1->SetChecked(true);
   Restart();
   EXPECT_EQ(Form1->Panel3->Width(), 311);
   EXPECT_EQ(Form1->Panel7->Width(), 187);
+  EXPECT_TRUE(Form1->CheckBox1->Checked());
   Activate();
   EXPECT_EQ(Form1->TabSheet2->Caption(), QStringLiteral("Favorites"));
   EXPECT_TRUE(host.Errors().empty());

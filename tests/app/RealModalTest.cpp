@@ -253,6 +253,7 @@ TEST_F(RealModal, TabReachesEveryButtonInReadingOrder) {
       {Form1->DBLookupComboBox1->Widget(), "chooser"},
       {Form1->Edit1->Widget(), "search field"},
       {Form1->Button1->Widget(), "Search"},
+      {Form1->CheckBox1->Widget(), "In all categories"},
       {Form1->SpeedButton1->Widget(), "Favourite"},
       {Form1->SpeedButton2->Widget(), "Delete"},
       {Form1->SpeedButton4->Widget(), "Rename"},

@@ -44,6 +44,19 @@ TEST(ListStatements, ReadBackAsTheCategoryAndTextTheyShow) {
   }
 }
 
+// A search of every category reads back as a search of no category that may be
+// answered from the whole notebook's copy.
+TEST(ListStatements, EverySearchReadsBackWithoutACategory) {
+  for (const char* text : {"", "sargarepa", "Đorđe", "100%", "_", "[", "\"", "'", "a'b\"c%d_e[f]g"}) {
+    const std::optional<TCategoryStatement> search = ReadCategoryStatement(SearchEveryCategoryStatement(Q(text)));
+    ASSERT_TRUE(search) << text;
+    EXPECT_EQ(search->kind, TCategoryStatement::Kind::Search) << text;
+    EXPECT_EQ(search->category, kEveryCategory) << text;
+    ASSERT_TRUE(search->searched) << text;
+    EXPECT_EQ(U8(*search->searched), text);
+  }
+}
+
 // A statement the makers do not make is not read as theirs: it may show
 // other entries, or in another order, and only the engine may answer it.
 TEST(ListStatements, ReadNothingElse) {
@@ -54,6 +67,12 @@ TEST(ListStatements, ReadNothingElse) {
       "select * from notes where Cat_id=5 order by Title, Entered",
       "select * from notes where (Title like \"%a%\" or Body like \"%a%\") and Cat_id=5 order by Entered",
       "select * from notes where Cat_id =5  and Favorite=1 order by Body",
+      "select * from notes where (Title like \"%a%\" or Body like \"%a%\") order by Title",
+      "select * from notes where (Title like \"%a%\" or Body like \"%a%\") order by Title, Entered, Favorite",
+      "select * from notes where (Title like \"%a%\" or Body like \"%a%\") order by Title, Entered, NoteID, "
+      "Favorite",
+      "select * from notes where (Title like \"%a%\" or Body like \"%a%\")",
+      "select * from notes order by Title, Entered, Favorite, NoteID",
       "select * from notes where Cat_id=5",
       // Another column, or other rows.
       "select Title from notes where Cat_id=5 order by Title",

@@ -91,9 +91,11 @@ protected:
     FDb = std::make_unique<TSqlDatabase>(FPath, kNotebookPassword, TSqlDatabase::OpenMode::MustExist);
   }
 
-  // The entries the search page's statement gives, in its order, by their keys (the table's first column).
+  // The entries the search page's statement gives, in its order, by their keys (the table's first column); for
+  // kEveryCategory, those of the search of every category.
   std::vector<qint64> Statement(qint64 category, const QString& searched) {
-    TSqlStatement st = FDb->Prepare(TranslateJetSql(SearchStatement(category, searched)));
+    TSqlStatement st = FDb->Prepare(TranslateJetSql(category == kEveryCategory ? SearchEveryCategoryStatement(searched)
+                                                                               : SearchStatement(category, searched)));
     std::vector<qint64> keys;
     while (st.Step()) keys.push_back(st.ColumnInt64(0));
     return keys;
@@ -172,6 +174,85 @@ TEST_F(SearchCopyTest, FollowsThisConnectionsWrites) {
   FDb->Exec(QStringLiteral("DELETE FROM notes WHERE Cat_id = 1 AND Title LIKE '%isti%'"));
   FDb->Exec(QStringLiteral("ROLLBACK"));
   EXPECT_FALSE(copies.Search(1, QStringLiteral("isti")));
+  ASSERT_TRUE(copies.WaitUntilRead(1));
+  ExpectSameAsStatement(copies, 1);
+}
+
+// The whole notebook's copy answers a search of every category as its statement does: the same entries of both
+// categories, the entries alike in title, date and flag told apart by their keys, before and after this connection's
+// writes (an entry moved to the other category among them) and another connection's.
+TEST_F(SearchCopyTest, EveryCategoryFindsWhatItsStatementFinds) {
+  TSearchCopies copies(*FDb, kNotebookPassword);
+  copies.Hold(kEveryCategory);
+  ASSERT_TRUE(copies.WaitUntilRead(kEveryCategory));
+  EXPECT_EQ(copies.State(kEveryCategory), TSearchCopies::TState::Read);
+  ExpectSameAsStatement(copies, kEveryCategory);
+  EXPECT_EQ(copies.Search(kEveryCategory, QStringLiteral("sargarepa"))->size(), 4u);
+  ExpectSameAsStatement(copies, 1);
+  const char* const writes[] = {
+      "INSERT INTO notes (Title, Body, Entered, Cat_id) VALUES ('Isti naslov', 'sargarepa', '2024-02-01', 2)",
+      "UPDATE notes SET Title = 'Aaa prvi' WHERE Title = 'Žaba' AND Cat_id = 2",
+      "UPDATE notes SET Favorite = 1 WHERE Body = 'drugi' AND Cat_id = 1",
+      "UPDATE notes SET Cat_id = 2 WHERE Title = 'ĆEVAPI' AND Cat_id = 1",
+      "DELETE FROM notes WHERE Title = 'sargarepa' AND Cat_id = 1",
+  };
+  for (const char* sql : writes) {
+    FDb->Exec(Q(sql));
+    ExpectSameAsStatement(copies, kEveryCategory);
+    ExpectSameAsStatement(copies, 2);
+  }
+  {
+    TSqlDatabase other(FPath, kNotebookPassword, TSqlDatabase::OpenMode::MustExist);
+    RegisterJetDialect(other.Handle());
+    other.Exec(QStringLiteral("DELETE FROM kategorije WHERE ID = 1"));
+  }
+  EXPECT_FALSE(copies.Search(kEveryCategory, QStringLiteral("a")));
+  ASSERT_TRUE(copies.WaitUntilRead(kEveryCategory));
+  ExpectSameAsStatement(copies, kEveryCategory);
+}
+
+// The notebook's text stands in memory once: while the whole notebook's copy is kept, a category's own copy goes, the
+// whole one answers its searches, and once that is let go the category's is read again.
+TEST_F(SearchCopyTest, TheWholeNotebooksCopyStandsInForEachCategorys) {
+  TSearchCopies copies(*FDb, kNotebookPassword);
+  copies.Hold(1);
+  ASSERT_TRUE(copies.WaitUntilRead(1));
+  const std::size_t one = copies.Bytes();
+  copies.Hold(kEveryCategory);
+  ASSERT_TRUE(copies.WaitUntilRead(kEveryCategory));
+  EXPECT_EQ(copies.State(1), TSearchCopies::TState::Read);
+  EXPECT_LE(copies.Bytes(), one + one) << "no copy of category 1 beside the whole notebook's";
+  ExpectSameAsStatement(copies, 1);
+  copies.Hold(2);
+  EXPECT_FALSE(copies.WaitUntilRead(2)) << "not read while the whole notebook's answers";
+  ExpectSameAsStatement(copies, 2);
+  copies.Release(kEveryCategory);
+  copies.LetGoUnheld();
+  ASSERT_TRUE(copies.WaitUntilRead(1));
+  ASSERT_TRUE(copies.WaitUntilRead(2));
+  EXPECT_EQ(copies.Bytes(), one + one);
+  ExpectSameAsStatement(copies, 1);
+  ExpectSameAsStatement(copies, 2);
+}
+
+TEST_F(SearchCopyTest, ANotebookTooLargeForItsCopyIsLeftToTheStatement) {
+  TSearchCopies copies(*FDb, kNotebookPassword, 512);
+  copies.Hold(kEveryCategory);
+  EXPECT_FALSE(copies.WaitUntilRead(kEveryCategory));
+  EXPECT_FALSE(copies.Search(kEveryCategory, QStringLiteral("a")));
+  EXPECT_EQ(copies.State(kEveryCategory), TSearchCopies::TState::TooLarge);
+  EXPECT_EQ(copies.Bytes(), 0u);
+}
+
+// A notebook whose text passes the limit while a category's fits: the category's copy, let go while the whole
+// notebook's was read, is read again once that turns out too large, and answers.
+TEST_F(SearchCopyTest, ACategoryIsReadAgainWhenTheWholeNotebookIsTooLarge) {
+  TSearchCopies copies(*FDb, kNotebookPassword, 600);
+  copies.Hold(1);
+  ASSERT_TRUE(copies.WaitUntilRead(1));
+  copies.Hold(kEveryCategory);
+  EXPECT_FALSE(copies.WaitUntilRead(kEveryCategory));
+  EXPECT_EQ(copies.State(kEveryCategory), TSearchCopies::TState::TooLarge);
   ASSERT_TRUE(copies.WaitUntilRead(1));
   ExpectSameAsStatement(copies, 1);
 }
