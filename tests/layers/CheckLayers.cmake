@@ -1,13 +1,14 @@
 # Fails when a library of the project includes a header of, or links, a
 # library above it. Run as: cmake -DROOT=<source folder> -P CheckLayers.cmake
 #
-# Each folder below is one library (store/ holds three); a folder may use
+# Each folder below is one library (store/ holds four); a folder may use
 # only the folders listed after it. The program's executables and the tests
 # sit above them all and are not checked.
 set(layers
   "platform/core:"
   "platform:platform/core"
   "store/engine:platform/core"
+  "store/sync:store/engine,platform/core"
   "store/datasets:store/engine,platform,platform/core"
   "store/controls:store/datasets,store/engine,platform,platform/core"
   "settings:platform,platform/core"

@@ -1,0 +1,698 @@
+#include "NotebookSync.h"
+
+#include "Sqlite.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRandomGenerator>
+#include <QSysInfo>
+
+#include <map>
+#include <set>
+
+#include <sys/stat.h>
+
+namespace {
+
+const char* const kTables[] = {
+    "CREATE TABLE IF NOT EXISTS sync_device (one INTEGER PRIMARY KEY CHECK (one = 1), device TEXT NOT NULL,"
+    " machine TEXT NOT NULL, file_dev INTEGER NOT NULL, file_ino INTEGER NOT NULL, sequence INTEGER NOT NULL,"
+    " wall INTEGER NOT NULL, counter INTEGER NOT NULL)",
+    "CREATE TABLE IF NOT EXISTS sync_ids (uid TEXT PRIMARY KEY, kind INTEGER NOT NULL, local INTEGER,"
+    " former INTEGER, alive INTEGER NOT NULL)",
+    "CREATE UNIQUE INDEX IF NOT EXISTS sync_ids_by_local ON sync_ids (kind, local) WHERE local IS NOT NULL",
+    "CREATE TABLE IF NOT EXISTS sync_fields (uid TEXT NOT NULL, field INTEGER NOT NULL, value, clock TEXT NOT NULL,"
+    " base TEXT NOT NULL, context TEXT, seen TEXT NOT NULL, PRIMARY KEY (uid, field)) WITHOUT ROWID",
+    "CREATE TABLE IF NOT EXISTS sync_applied (device TEXT NOT NULL, sequence INTEGER NOT NULL,"
+    " PRIMARY KEY (device, sequence)) WITHOUT ROWID",
+    "CREATE TABLE IF NOT EXISTS sync_names (device TEXT PRIMARY KEY, name TEXT NOT NULL)",
+    "CREATE TABLE IF NOT EXISTS sync_folder (one INTEGER PRIMARY KEY CHECK (one = 1), dir TEXT NOT NULL,"
+    " key TEXT NOT NULL)",
+};
+
+constexpr qint64 kDayMs = 24 * 3600 * 1000;
+
+bool HasTable(TSqlDatabase& db, const char* name) {
+  TSqlStatement st = db.Prepare(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"));
+  st.Bind(1, QString::fromLatin1(name));
+  return st.Step();
+}
+
+QString RandomId() {
+  quint64 bits[2];
+  QRandomGenerator::system()->generate(std::begin(bits), std::end(bits));
+  return QStringLiteral("%1%2").arg(bits[0], 16, 16, QLatin1Char('0')).arg(bits[1], 16, 16, QLatin1Char('0'));
+}
+
+QString Sha256Id(const QByteArray& bytes) {
+  return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex().left(32));
+}
+
+// Null, a text, or an integer; two values are the same only as the same kind.
+bool Same(const QVariant& a, const QVariant& b) {
+  if (a.isNull() || b.isNull()) return a.isNull() && b.isNull();
+  if (a.typeId() == QMetaType::QString || b.typeId() == QMetaType::QString)
+    return a.typeId() == b.typeId() && a.toString() == b.toString();
+  return a.toLongLong() == b.toLongLong();
+}
+
+// An order of all values, for the one case of two versions with one clock: null, then integers, then texts.
+bool Greater(const QVariant& a, const QVariant& b) {
+  const auto rank = [](const QVariant& v) { return v.isNull() ? 0 : v.typeId() == QMetaType::QString ? 2 : 1; };
+  if (rank(a) != rank(b)) return rank(a) > rank(b);
+  if (rank(a) == 2) return a.toString() > b.toString();
+  return a.toLongLong() > b.toLongLong();
+}
+
+QString Truncated(const QString& text, qsizetype characters) {
+  const QList<uint> ucs4 = text.toUcs4();
+  if (ucs4.size() <= characters) return text;
+  return QString::fromUcs4(reinterpret_cast<const char32_t*>(ucs4.constData()), characters);
+}
+
+struct TObject {
+  TSyncKind kind = TSyncKind::Entry;
+  std::optional<qint64> local;
+  // The key it had, which it takes again when it comes back (while no other row has it): the notebook lists it
+  // where it was.
+  std::optional<qint64> former;
+  std::array<TFieldVersion, kFieldCount> fields;
+  std::array<QString, kFieldCount> seen;
+  bool dirty = false;
+
+  // Alive while any field was written after what the last delete had seen.
+  bool Alive() const {
+    for (int f = 0; f < kFieldCount; ++f)
+      if (fields[f].Written() && fields[f].clock > seen[f]) return true;
+    return false;
+  }
+};
+
+class TRound {
+public:
+  TRound(TSqlDatabase& db, TSyncFolder& folder, const TSyncOptions& options)
+      : FDb(db), FFolder(folder), FOptions(options) {}
+
+  TSyncReport Run();
+
+private:
+  qint64 Now() const { return FOptions.wallClock ? FOptions.wallClock() : QDateTime::currentMSecsSinceEpoch(); }
+  QString Tick();
+  QString NewId();
+  void Observe(const QString& clock);
+  QString MachineId() const;
+  void TakeIdentity();
+  void NewDevice(const QString& why);
+  void LoadState();
+  void Compare();
+  void CompareObject(const QString& id, TObject& o, const std::array<QVariant, kFieldCount>& values,
+                     const std::set<int>& fields);
+  void Apply();
+  void Merge(const TObjectChange& change);
+  void MergeField(const QString& id, TObject& o, int f, const TFieldVersion& v);
+  void KeepLoser(const QString& id, const TObject& o, int f, const TFieldVersion& loser);
+  void Retract(const QString& id, const QString& clock);
+  TObjectChange& Outgoing(const QString& id, TSyncKind kind);
+  QString NameOf(const QString& device) const;
+  void Materialize();
+  qint64 Insert(const char* table, const char* key, TObject& o, const QString& columns,
+                const std::vector<QVariant>& values);
+  void Forget(TObject& o);
+  void Save();
+  void PutRecords();
+
+  TSqlDatabase& FDb;
+  TSyncFolder& FFolder;
+  const TSyncOptions& FOptions;
+  TSyncReport FReport;
+
+  QString FDevice;
+  QString FName;
+  QString FMachine;
+  qint64 FFileDev = 0;
+  qint64 FFileIno = 0;
+  quint64 FSequence = 0;
+  qint64 FWall = 0;
+  quint32 FCounter = 0;
+
+  std::map<QString, TObject> FObjects;
+  std::map<qint64, QString> FCategoryOf;
+  std::map<qint64, QString> FEntryOf;
+  std::map<QString, QString> FNames;
+  std::set<QString> FNamesChanged;
+  std::set<std::pair<QString, quint64>> FApplied;
+  std::vector<std::pair<QString, quint64>> FNewlyApplied;
+  std::set<QString> FAheadNoted;
+  // What this round publishes, by id, in the order first changed.
+  std::map<QString, size_t> FOutgoingAt;
+  std::vector<TObjectChange> FOutgoing;
+};
+
+QString TRound::Tick() {
+  const qint64 now = Now();
+  if (now > FWall) {
+    FWall = now;
+    FCounter = 0;
+  } else if (FCounter == 0xffffffffU) {
+    ++FWall;
+    FCounter = 0;
+  } else {
+    ++FCounter;
+  }
+  return ClockText(FWall, FCounter, FDevice);
+}
+
+// An id that begins with the time it was made: the rows a device adds in one round, in the order of their keys, are
+// added on every other device in the same order, so the notebooks list equal categories alike.
+QString TRound::NewId() {
+  const QString clock = Tick();
+  quint64 random = 0;
+  QRandomGenerator::system()->generate(&random, &random + 1);
+  return clock.mid(4, 12) + clock.mid(16, 8) + QStringLiteral("%1").arg(random >> 16, 12, 16, QLatin1Char('0'));
+}
+
+void TRound::Observe(const QString& clock) {
+  const qint64 wall = ClockWall(clock);
+  const quint32 counter = ClockCounter(clock);
+  if (wall > FWall || (wall == FWall && counter > FCounter)) {
+    FWall = wall;
+    FCounter = counter;
+  }
+  const QString device = ClockDevice(clock);
+  if (wall > Now() + kDayMs && !FAheadNoted.count(device)) {
+    FAheadNoted.insert(device);
+    FReport.notes << QStringLiteral(
+                         "The clock of %1 is %2 days ahead of this machine's; edits made here now are "
+                         "ordered after its edits all the same.")
+                         .arg(NameOf(device))
+                         .arg((wall - Now()) / kDayMs);
+  }
+}
+
+QString TRound::MachineId() const {
+  QByteArray machine = FOptions.machine.toUtf8();
+  if (machine.isEmpty()) {
+    QFile f(QStringLiteral("/etc/machine-id"));
+    if (f.open(QIODevice::ReadOnly)) machine = f.readAll().trimmed();
+  }
+  if (machine.isEmpty()) machine = QSysInfo::machineUniqueId();
+  if (machine.isEmpty()) machine = QSysInfo::machineHostName().toUtf8();
+  // Only a hash of it goes into the notebook, which may travel.
+  return Sha256Id("notarium machine " + machine);
+}
+
+void TRound::NewDevice(const QString& why) {
+  FDevice = RandomId();
+  FSequence = 0;
+  FReport.newDevice = why;
+}
+
+void TRound::TakeIdentity() {
+  FName = FOptions.deviceName.isEmpty() ? QSysInfo::machineHostName() : FOptions.deviceName;
+  if (FName.isEmpty()) FName = QStringLiteral("?");
+  FMachine = MachineId();
+  struct stat st {};
+  if (::stat(QFile::encodeName(FDb.Path()).constData(), &st) != 0)
+    throw EDatabaseError(QStringLiteral("The notebook %1 is gone.").arg(FDb.Path()), 0, TDbFailure::Gone);
+  FFileDev = qint64(st.st_dev);
+  FFileIno = qint64(st.st_ino);
+  TSqlStatement st2 = FDb.Prepare(
+      QStringLiteral("SELECT device, machine, file_dev, file_ino, sequence, wall, counter FROM sync_device"));
+  if (!st2.Step()) {
+    NewDevice(QStringLiteral("its first round"));
+    return;
+  }
+  FDevice = st2.Column(0).toString();
+  FSequence = quint64(st2.ColumnInt64(4));
+  FWall = st2.ColumnInt64(5);
+  FCounter = quint32(st2.ColumnInt64(6));
+  if (st2.Column(1).toString() != FMachine || st2.ColumnInt64(2) != FFileDev || st2.ColumnInt64(3) != FFileIno)
+    NewDevice(QStringLiteral("it is a copy of the notebook that wrote as %1 (moved, copied or restored from a "
+                             "backup), which may go on writing as that")
+                  .arg(FDevice));
+  // A change file under this id that this notebook does not know of: another notebook writes as this one (a copy
+  // whose file looks the same), or a round ended after writing its file but before its notebook kept it.
+  if (FReport.newDevice.isEmpty())
+    for (const TChangeFileName& file : FFolder.ChangeFiles())
+      if (file.device == FDevice && file.sequence > FSequence) {
+        NewDevice(QStringLiteral("the folder holds change files of %1 that this notebook did not write").arg(FDevice));
+        break;
+      }
+}
+
+void TRound::LoadState() {
+  {
+    TSqlStatement st = FDb.Prepare(QStringLiteral("SELECT uid, kind, local, former FROM sync_ids"));
+    while (st.Step()) {
+      TObject& o = FObjects[st.Column(0).toString()];
+      o.kind = st.ColumnInt64(1) == 0 ? TSyncKind::Category : TSyncKind::Entry;
+      if (!st.IsNull(3)) o.former = st.ColumnInt64(3);
+      if (!st.IsNull(2)) {
+        o.local = st.ColumnInt64(2);
+        (o.kind == TSyncKind::Category ? FCategoryOf : FEntryOf)[*o.local] = st.Column(0).toString();
+      }
+    }
+  }
+  {
+    TSqlStatement st =
+        FDb.Prepare(QStringLiteral("SELECT uid, field, value, clock, base, context, seen FROM sync_fields"));
+    while (st.Step()) {
+      const auto it = FObjects.find(st.Column(0).toString());
+      const qint64 f = st.ColumnInt64(1);
+      if (it == FObjects.end() || f < 0 || f >= kFieldCount) continue;
+      TFieldVersion& v = it->second.fields[f];
+      v.value = st.Column(2);
+      v.clock = st.Column(3).toString();
+      v.base = st.Column(4).toString();
+      v.context = st.Column(5).toString();
+      it->second.seen[f] = st.Column(6).toString();
+    }
+  }
+  {
+    TSqlStatement st = FDb.Prepare(QStringLiteral("SELECT device, sequence FROM sync_applied"));
+    while (st.Step()) FApplied.insert({st.Column(0).toString(), quint64(st.ColumnInt64(1))});
+  }
+  {
+    TSqlStatement st = FDb.Prepare(QStringLiteral("SELECT device, name FROM sync_names"));
+    while (st.Step()) FNames[st.Column(0).toString()] = st.Column(1).toString();
+  }
+  if (FNames[FDevice] != FName) {
+    FNames[FDevice] = FName;
+    FNamesChanged.insert(FDevice);
+  }
+}
+
+TObjectChange& TRound::Outgoing(const QString& id, TSyncKind kind) {
+  const auto at = FOutgoingAt.find(id);
+  if (at != FOutgoingAt.end()) return FOutgoing[at->second];
+  FOutgoingAt[id] = FOutgoing.size();
+  FOutgoing.push_back({});
+  FOutgoing.back().id = id;
+  FOutgoing.back().kind = kind;
+  return FOutgoing.back();
+}
+
+void TRound::CompareObject(const QString& id, TObject& o, const std::array<QVariant, kFieldCount>& values,
+                           const std::set<int>& fields) {
+  QString clock;
+  for (int f : fields) {
+    TFieldVersion& v = o.fields[f];
+    if (v.Written() && Same(v.value, values[f])) continue;
+    // Every field an edit changed carries one clock: a title and body changed together lose together.
+    if (clock.isEmpty()) clock = Tick();
+    v = {values[f], clock, v.clock, f == kBody ? values[kTitle].toString() : QString()};
+    Outgoing(id, o.kind).fields[f] = v;
+    o.dirty = true;
+  }
+}
+
+void TRound::Compare() {
+  std::set<QString> present;
+  {
+    TSqlStatement st = FDb.Prepare(QStringLiteral("SELECT ID, Category FROM kategorije"));
+    while (st.Step()) {
+      const qint64 key = st.ColumnInt64(0);
+      QString& id = FCategoryOf[key];
+      if (id.isEmpty()) {
+        id = NewId();
+        FObjects[id] = {TSyncKind::Category, key, {}, {}, {}, true};
+      }
+      present.insert(id);
+      std::array<QVariant, kFieldCount> values;
+      values[kName] = st.Column(1);
+      CompareObject(id, FObjects[id], values, {kName});
+    }
+  }
+  {
+    TSqlStatement st = FDb.Prepare(QStringLiteral("SELECT NoteID, Title, Body, Entered, Cat_id, Favorite FROM notes"));
+    while (st.Step()) {
+      const qint64 key = st.ColumnInt64(0);
+      QString& id = FEntryOf[key];
+      if (id.isEmpty()) {
+        id = NewId();
+        FObjects[id] = {TSyncKind::Entry, key, {}, {}, {}, true};
+      }
+      present.insert(id);
+      std::array<QVariant, kFieldCount> values;
+      values[kTitle] = st.Column(1);
+      values[kBody] = st.Column(2);
+      values[kEntered] = st.Column(3);
+      const auto category = FCategoryOf.find(st.ColumnInt64(4));
+      values[kCategory] = category == FCategoryOf.end() ? QVariant() : QVariant(category->second);
+      values[kFavorite] = st.ColumnInt64(5);
+      CompareObject(id, FObjects[id], values, {kTitle, kBody, kEntered, kCategory, kFavorite});
+    }
+  }
+  // A row gone from the notebook is deleted, as far as this notebook had seen it.
+  for (auto& [id, o] : FObjects) {
+    if (!o.local || present.count(id)) continue;
+    Forget(o);
+    TObjectChange& out = Outgoing(id, o.kind);
+    for (int f = 0; f < kFieldCount; ++f)
+      if (o.fields[f].Written() && o.fields[f].clock > o.seen[f]) out.seen[f] = o.seen[f] = o.fields[f].clock;
+  }
+  FReport.publishedChanges = int(FOutgoing.size());
+}
+
+QString TRound::NameOf(const QString& device) const {
+  const auto it = FNames.find(device);
+  return it != FNames.end() && !it->second.isEmpty() ? it->second : device.left(8);
+}
+
+void TRound::Apply() {
+  for (const TChangeFileName& file : FFolder.ChangeFiles()) {
+    if (file.device == FDevice || FApplied.count({file.device, file.sequence})) continue;
+    const TChangeFileRead read = FFolder.Read(file);
+    if (read.fault != TChangeFileFault::None) {
+      FReport.skipped << (read.message.isEmpty() ? QStringLiteral("%1 cannot be read.").arg(file.path) : read.message);
+      continue;
+    }
+    TChangeSet changes;
+    try {
+      changes = DecodeChangeSet(read.plain);
+    } catch (const EChangeSetError& e) {
+      FReport.skipped << QStringLiteral("%1 was not applied: %2.").arg(file.path, e.Message());
+      continue;
+    }
+    if (changes.device != file.device || changes.sequence != file.sequence) {
+      FReport.skipped << QStringLiteral("%1 was not applied: it holds the changes of another file.").arg(file.path);
+      continue;
+    }
+    if (!changes.name.isEmpty() && FNames[changes.device] != changes.name) {
+      FNames[changes.device] = changes.name;
+      FNamesChanged.insert(changes.device);
+    }
+    for (const TObjectChange& change : changes.objects) Merge(change);
+    FApplied.insert({file.device, file.sequence});
+    FNewlyApplied.emplace_back(file.device, file.sequence);
+    FReport.applied.append({file.device, NameOf(file.device), file.sequence, int(changes.objects.size())});
+  }
+}
+
+void TRound::Merge(const TObjectChange& change) {
+  auto it = FObjects.find(change.id);
+  if (it == FObjects.end()) {
+    it = FObjects.emplace(change.id, TObject{}).first;
+    it->second.kind = change.kind;
+  } else if (it->second.kind != change.kind) {
+    FReport.notes << QStringLiteral("A change to %1 was left out: it names a category as an entry or the other way.")
+                         .arg(change.id);
+    return;
+  }
+  TObject& o = it->second;
+  o.dirty = true;
+  for (int f = 0; f < kFieldCount; ++f) {
+    if (!change.seen[f].isEmpty()) {
+      Observe(change.seen[f]);
+      if (change.seen[f] > o.seen[f]) o.seen[f] = change.seen[f];
+    }
+    if (change.fields[f].Written()) {
+      Observe(change.fields[f].clock);
+      MergeField(change.id, o, f, change.fields[f]);
+    }
+  }
+}
+
+void TRound::MergeField(const QString& id, TObject& o, int f, const TFieldVersion& v) {
+  TFieldVersion& w = o.fields[f];
+  const bool text = f == kTitle || f == kBody;
+  // Its writer replaced that version knowingly: a copy kept of it as lost goes again.
+  if (text && !v.base.isEmpty()) Retract(id, v.base);
+  if (v.clock == w.clock) {
+    if (!Same(v.value, w.value) && Greater(v.value, w.value)) w = v;
+    return;
+  }
+  if (v.clock > w.clock) {
+    if (text && w.Written() && v.base != w.clock && !Same(v.value, w.value)) KeepLoser(id, o, f, TFieldVersion(w));
+    w = v;
+  } else if (text && w.base != v.clock && !Same(v.value, w.value)) {
+    KeepLoser(id, o, f, v);
+  }
+}
+
+QString ConflictId(const QString& id, const QString& clock) {
+  return Sha256Id(("conflict " + id + ' ' + clock).toLatin1());
+}
+
+void TRound::KeepLoser(const QString& id, const TObject& o, int f, const TFieldVersion& loser) {
+  const QString title = f == kTitle ? loser.value.toString() : loser.context;
+  if (f == kBody && loser.value.toString().isEmpty()) return;
+  const QString marker = ConflictMarker(FOptions.language, NameOf(ClockDevice(loser.clock)), ClockWall(loser.clock));
+  const QString cid = ConflictId(id, loser.clock);
+  std::array<QVariant, kFieldCount> values;
+  values[kTitle] = Truncated(title, 255 - marker.toUcs4().size() - 1) + QLatin1Char(' ') + marker;
+  values[kCategory] = o.fields[kCategory].value;
+  values[kEntered] = o.fields[kEntered].value;
+  values[kFavorite] = qint64(0);
+  if (f == kBody) values[kBody] = loser.value;
+  auto it = FObjects.find(cid);
+  if (it == FObjects.end()) {
+    it = FObjects.emplace(cid, TObject{}).first;
+    ++FReport.conflicts;
+  }
+  TObject& copy = it->second;
+  copy.dirty = true;
+  TObjectChange& out = Outgoing(cid, TSyncKind::Entry);
+  for (int g : {kTitle, kBody, kEntered, kCategory, kFavorite}) {
+    if (g == kBody && f != kBody) continue;
+    const TFieldVersion v{values[g], loser.clock, {}, g == kBody ? title : QString()};
+    // Written alike everywhere: the later of two versions, or of one clock the greater value, and no copy of a copy.
+    TFieldVersion& w = copy.fields[g];
+    if (v.clock > w.clock || (v.clock == w.clock && !Same(v.value, w.value) && Greater(v.value, w.value))) w = v;
+    out.fields[g] = w;
+  }
+}
+
+void TRound::Retract(const QString& id, const QString& clock) {
+  const auto it = FObjects.find(ConflictId(id, clock));
+  if (it == FObjects.end()) return;
+  TObject& copy = it->second;
+  for (int f = 0; f < kFieldCount; ++f)
+    if (copy.fields[f].clock == clock && copy.seen[f] < clock) {
+      copy.seen[f] = clock;
+      Outgoing(it->first, TSyncKind::Entry).seen[f] = clock;
+      copy.dirty = true;
+    }
+}
+
+void TRound::Materialize() {
+  std::set<QString> used;
+  for (const auto& [id, o] : FObjects)
+    if (o.kind == TSyncKind::Entry && o.Alive() && o.fields[kCategory].value.typeId() == QMetaType::QString)
+      used.insert(o.fields[kCategory].value.toString());
+  // Categories first, so that entries find theirs; one kept only for its entries comes back with its last name.
+  std::set<QString> hidden;
+  for (auto& [id, o] : FObjects) {
+    if (o.kind != TSyncKind::Category) continue;
+    const bool visible = o.Alive() || used.count(id);
+    if (!visible) {
+      if (o.local) hidden.insert(id);
+      continue;
+    }
+    if (!o.local) {
+      FCategoryOf[Insert("kategorije", "ID", o, QStringLiteral("Category"), {o.fields[kName].value})] = id;
+    } else if (o.dirty) {
+      TSqlStatement st = FDb.Prepare(QStringLiteral("UPDATE kategorije SET Category = ? WHERE ID = ?"));
+      st.Bind(1, o.fields[kName].value);
+      st.Bind(2, *o.local);
+      st.Step();
+    }
+  }
+  TSqlStatement update = FDb.Prepare(
+      QStringLiteral("UPDATE notes SET Title = ?, Body = ?, Entered = ?, Cat_id = ?, Favorite = ? WHERE NoteID = ?"));
+  TSqlStatement remove = FDb.Prepare(QStringLiteral("DELETE FROM notes WHERE NoteID = ?"));
+  for (auto& [id, o] : FObjects) {
+    if (o.kind != TSyncKind::Entry || (!o.dirty && o.local)) continue;
+    const bool alive = o.Alive();
+    if (!o.dirty && !alive) continue;
+    // An entry whose category another program deleted without it stays as it is.
+    if (alive && o.local && o.fields[kCategory].value.isNull()) continue;
+    std::optional<qint64> category;
+    if (alive && o.fields[kCategory].value.typeId() == QMetaType::QString) {
+      const auto c = FObjects.find(o.fields[kCategory].value.toString());
+      if (c != FObjects.end() && c->second.local && !hidden.count(c->first)) category = c->second.local;
+    }
+    if (category) {
+      const std::vector<QVariant> values{
+          o.fields[kTitle].value, o.fields[kBody].value, o.fields[kEntered].value, *category,
+          o.fields[kFavorite].Written() ? o.fields[kFavorite].value : QVariant(qint64(0))};
+      if (!o.local) {
+        FEntryOf[Insert("notes", "NoteID", o, QStringLiteral("Title, Body, Entered, Cat_id, Favorite"), values)] = id;
+        continue;
+      }
+      update.Reset();
+      for (int i = 0; i < int(values.size()); ++i) update.Bind(i + 1, values[size_t(i)]);
+      update.Bind(6, *o.local);
+      update.Step();
+      continue;
+    }
+    if (alive) ++FReport.waiting;
+    if (o.local) {
+      remove.Reset();
+      remove.Bind(1, *o.local);
+      remove.Step();
+      Forget(o);
+    }
+  }
+  for (const QString& id : hidden) {
+    TObject& o = FObjects[id];
+    TSqlStatement st = FDb.Prepare(QStringLiteral("DELETE FROM kategorije WHERE ID = ?"));
+    st.Bind(1, *o.local);
+    st.Step();
+    Forget(o);
+  }
+}
+
+void TRound::Forget(TObject& o) {
+  (o.kind == TSyncKind::Category ? FCategoryOf : FEntryOf).erase(*o.local);
+  o.former = o.local;
+  o.local.reset();
+  o.dirty = true;
+}
+
+qint64 TRound::Insert(const char* table, const char* key, TObject& o, const QString& columns,
+                      const std::vector<QVariant>& values) {
+  bool former = false;
+  if (o.former) {
+    TSqlStatement taken =
+        FDb.Prepare(QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ?").arg(QLatin1String(table), QLatin1String(key)));
+    taken.Bind(1, *o.former);
+    former = !taken.Step();
+  }
+  QString marks = QStringLiteral("?");
+  for (size_t i = 1; i < values.size(); ++i) marks += QStringLiteral(", ?");
+  TSqlStatement st =
+      FDb.Prepare(former ? QStringLiteral("INSERT INTO %1 (%2, %3) VALUES (?, %4)")
+                               .arg(QLatin1String(table), QLatin1String(key), columns, marks)
+                         : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(QLatin1String(table), columns, marks));
+  int at = 1;
+  if (former) st.Bind(at++, *o.former);
+  for (const QVariant& v : values) st.Bind(at++, v);
+  st.Step();
+  o.local = FDb.LastInsertRowId();
+  o.dirty = true;
+  return *o.local;
+}
+
+void TRound::Save() {
+  TSqlStatement ids = FDb.Prepare(
+      QStringLiteral("INSERT OR REPLACE INTO sync_ids (uid, kind, local, former, alive) VALUES (?, ?, ?, ?, ?)"));
+  TSqlStatement fields =
+      FDb.Prepare(QStringLiteral("INSERT OR REPLACE INTO sync_fields (uid, field, value, clock, base, context, seen) "
+                                 "VALUES (?, ?, ?, ?, ?, ?, ?)"));
+  for (const auto& [id, o] : FObjects) {
+    if (!o.dirty) continue;
+    ids.Reset();
+    ids.Bind(1, id);
+    ids.Bind(2, qint64(o.kind == TSyncKind::Category ? 0 : 1));
+    ids.Bind(3, o.local ? QVariant(*o.local) : QVariant());
+    ids.Bind(4, o.former ? QVariant(*o.former) : QVariant());
+    ids.Bind(5, qint64(o.Alive() ? 1 : 0));
+    ids.Step();
+    for (int f = 0; f < kFieldCount; ++f) {
+      const TFieldVersion& v = o.fields[f];
+      if (!v.Written() && o.seen[f].isEmpty()) continue;
+      fields.Reset();
+      fields.Bind(1, id);
+      fields.Bind(2, qint64(f));
+      fields.Bind(3, v.value);
+      fields.Bind(4, v.clock);
+      fields.Bind(5, v.base);
+      fields.Bind(6, f == kBody ? QVariant(v.context) : QVariant());
+      fields.Bind(7, o.seen[f]);
+      fields.Step();
+    }
+  }
+  TSqlStatement applied = FDb.Prepare(QStringLiteral("INSERT OR IGNORE INTO sync_applied VALUES (?, ?)"));
+  for (const auto& [device, sequence] : FNewlyApplied) {
+    applied.Reset();
+    applied.Bind(1, device);
+    applied.Bind(2, qint64(sequence));
+    applied.Step();
+  }
+  TSqlStatement names = FDb.Prepare(QStringLiteral("INSERT OR REPLACE INTO sync_names VALUES (?, ?)"));
+  for (const QString& device : FNamesChanged) {
+    names.Reset();
+    names.Bind(1, device);
+    names.Bind(2, FNames[device]);
+    names.Step();
+  }
+  TSqlStatement device =
+      FDb.Prepare(QStringLiteral("INSERT OR REPLACE INTO sync_device VALUES (1, ?, ?, ?, ?, ?, ?, ?)"));
+  device.Bind(1, FDevice);
+  device.Bind(2, FMachine);
+  device.Bind(3, FFileDev);
+  device.Bind(4, FFileIno);
+  device.Bind(5, qint64(FSequence));
+  device.Bind(6, FWall);
+  device.Bind(7, qint64(FCounter));
+  device.Step();
+  TSqlStatement folder = FDb.Prepare(QStringLiteral("INSERT OR REPLACE INTO sync_folder VALUES (1, ?, ?)"));
+  folder.Bind(1, FFolder.Dir());
+  TSecret key;
+  key.AppendHex(FFolder.Key().View());
+  folder.Bind(2, QString::fromLatin1(key.View()));
+  folder.Step();
+}
+
+void TRound::PutRecords() {
+  // How far this device has applied each other's files (the first gap's sequence less one), for the others to
+  // know which of their files every device has.
+  QJsonObject progress;
+  std::map<QString, quint64> upto;
+  for (const auto& [device, sequence] : FApplied)
+    if (sequence == upto[device] + 1) upto[device] = sequence;
+  for (const auto& [device, sequence] : upto) progress.insert(device, QString::number(sequence));
+  try {
+    FFolder.PutRecord(FDevice, QStringLiteral("name"), FName.toUtf8());
+    FFolder.PutRecord(FDevice, QStringLiteral("progress"), QJsonDocument(progress).toJson(QJsonDocument::Compact));
+  } catch (const ESyncFolderError& e) {
+    FReport.notes << e.Message();
+  }
+}
+
+TSyncReport TRound::Run() {
+  TSqlTransaction transaction(FDb);
+  for (const char* sql : kTables) FDb.Exec(QString::fromLatin1(sql));
+  TakeIdentity();
+  LoadState();
+  Compare();
+  Apply();
+  Materialize();
+  if (!FOutgoing.empty()) {
+    FSequence += 1;
+    FFolder.Publish(FDevice, FSequence, EncodeChangeSet({FDevice, FName, FSequence, FOutgoing}));
+    FReport.published = FSequence;
+  }
+  Save();
+  transaction.Commit();
+  FReport.device = FDevice;
+  PutRecords();
+  return FReport;
+}
+
+}  // namespace
+
+QString ConflictMarker(TSyncLanguage language, const QString& device, qint64 wallMs) {
+  const QDateTime when = QDateTime::fromMSecsSinceEpoch(wallMs, Qt::UTC);
+  if (language == TSyncLanguage::Serbian)
+    return QStringLiteral("(sukob: %1, %2 UTC)").arg(device, when.toString(QStringLiteral("dd.MM.yyyy. HH:mm")));
+  return QStringLiteral("(conflict: %1, %2 UTC)").arg(device, when.toString(QStringLiteral("yyyy-MM-dd HH:mm")));
+}
+
+std::optional<TRememberedFolder> RememberedFolder(TSqlDatabase& db) {
+  if (!HasTable(db, "sync_folder")) return std::nullopt;
+  TSqlStatement st = db.Prepare(QStringLiteral("SELECT dir, key FROM sync_folder"));
+  if (!st.Step()) return std::nullopt;
+  QByteArray key = QByteArray::fromHex(st.ColumnUtf8(1).toByteArray());
+  TRememberedFolder remembered{st.Column(0).toString(), TSecret(key)};
+  key.fill('\0');
+  return remembered;
+}
+
+TSyncReport SyncRound(TSqlDatabase& db, TSyncFolder& folder, const TSyncOptions& options) {
+  return TRound(db, folder, options).Run();
+}

@@ -1,0 +1,124 @@
+// One notebook on several machines: each notebook file publishes its own
+// changes into a shared folder and replays every other device's, so the
+// notebook file itself is never what a sync engine carries.
+//
+// Identity. The notebook's own tables stay exactly as they are; everything of
+// sync lives in side tables made at the first round:
+//   sync_device   this file's device id (128 random bits), with what tells
+//                 this file from a copy of it: a hash of the machine's id and
+//                 the file's st_dev/st_ino. A copied or restored notebook finds
+//                 them changed and takes a new device id; the files its old
+//                 id wrote are then another device's, and applying them brings
+//                 back whatever the copy lacks. Also the last sequence written
+//                 and the hybrid clock.
+//   sync_ids      the 128-bit id of each category and entry, by its local key
+//                 (NULL while it is not in the notebook: deleted, or waiting
+//                 for its category), and whether it is alive.
+//   sync_fields   per id and field: the value as last published or applied,
+//                 its clock, the clock of the value it replaced (its base), a
+//                 body's title at the time, and the delete's clock (seen).
+//   sync_applied  which change files of other devices were applied.
+//   sync_names    the devices' names (their host names), for conflict markers.
+//   sync_folder   the folder and its key, remembered inside the encrypted file.
+//
+// A round, in one write transaction (the engine's busy wait keeps it beside
+// the window, which saves through the write-ahead log):
+//  1. Publish: the notebook's two tables are compared with sync_fields, so
+//     that a change made by any program is found. A changed field gets the
+//     clock of its object's edit (one per object per round), a new row a new
+//     id, a row gone a delete. They go into DIR/<device>/<sequence>.chg.
+//  2. Apply: every other device's change file not yet applied, merged field
+//     by field into sync_fields:
+//     - the higher clock wins; equal clocks (only the conflict copies below
+//       are written with equal clocks on several machines) keep the greater
+//       value, so any order of merging ends alike;
+//     - a delete records the clocks its writer had seen; an object is alive
+//       while any field's clock is newer than the delete saw, so an edit made
+//       without having seen the delete brings the entry back;
+//     - a title or body whose winner had not seen the loser (its base is not
+//       the loser's clock) keeps the losing text as a new entry in the same
+//       category, titled with the title it had and a marker naming the losing
+//       machine and the edit's time in UTC. Its id comes from the entry's id
+//       and the losing clock, and its fields carry the losing clock, so every
+//       machine makes the same entry once; a later edit that shows the loser
+//       was seen by its own writer (its base) takes the copy back again;
+//     - a category stays (or comes back) while an alive entry is in it, so an
+//       entry added on one machine to a category deleted on another is kept
+//       with its category; an entry whose category has not arrived waits in
+//       the side tables.
+//  3. The notebook's tables are brought to the merged state.
+//
+// Clocks are hybrid: (wall ms, counter, device), always moved past every clock
+// seen, so a machine whose clock is behind still orders its edits after what
+// it has seen. A machine whose clock is ahead pulls everyone's clocks up to its
+// own: its edits win over edits made without having seen them, but any edit
+// made after seeing them wins, since it is later still; no clock is cut back
+// (that would need every machine to cut alike). A round says when a device's
+// clock was found more than a day ahead of this machine's.
+#pragma once
+
+#include "ChangeSet.h"
+#include "Secret.h"
+#include "SyncFolder.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+class TSqlDatabase;
+
+// The language of the marker of a kept conflicting text, as the program
+// numbers its languages.
+enum class TSyncLanguage { Serbian = 1, English = 2 };
+
+struct TSyncOptions {
+  TSyncLanguage language = TSyncLanguage::English;
+  // This device's name in the others' conflict markers; empty for the host name.
+  QString deviceName;
+  // Milliseconds since 1970; empty for the system's clock.
+  std::function<qint64()> wallClock;
+  // What identifies this machine; empty for /etc/machine-id.
+  QString machine;
+};
+
+struct TSyncAppliedFile {
+  QString device;
+  QString name;
+  quint64 sequence = 0;
+  int changes = 0;
+};
+
+struct TSyncReport {
+  QString device;
+  // Why this notebook took a new device id this round; empty when it kept its own.
+  QString newDevice;
+  // The change file written; 0 when there was nothing to publish.
+  quint64 published = 0;
+  int publishedChanges = 0;
+  QList<TSyncAppliedFile> applied;
+  // A message naming each change file that could not be applied.
+  QStringList skipped;
+  // Conflicting texts kept as new entries, and entries waiting for their category.
+  int conflicts = 0;
+  int waiting = 0;
+  // Anything else worth saying (a clock far ahead).
+  QStringList notes;
+};
+
+// The folder a notebook synced with last, and its key; nothing before its first round.
+struct TRememberedFolder {
+  QString dir;
+  TSecret key;
+};
+std::optional<TRememberedFolder> RememberedFolder(TSqlDatabase& db);
+
+// One round of the notebook `db` with `folder`, which it remembers. Raises
+// EDatabaseError (the notebook held by another program past the busy wait
+// among them) or ESyncFolderError; then nothing of the round is kept.
+TSyncReport SyncRound(TSqlDatabase& db, TSyncFolder& folder, const TSyncOptions& options = {});
+
+// The marker a kept conflicting text's title ends with.
+QString ConflictMarker(TSyncLanguage language, const QString& device, qint64 wallMs);
