@@ -2,6 +2,7 @@
 
 #include "Notebook.h"
 
+#include <QCryptographicHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -10,6 +11,7 @@
 namespace {
 
 const char kMagic[] = "NSC1";
+constexpr qsizetype kHashSize = 32;
 // Far more than any round writes; a bound on what a damaged or hostile file makes the reader unpack.
 constexpr qsizetype kMaxPlain = qsizetype(1) << 30;
 
@@ -120,7 +122,8 @@ QByteArray EncodeChangeSet(const TChangeSet& changes) {
                              {QStringLiteral("name"), changes.name},
                              {QStringLiteral("sequence"), QString::number(changes.sequence)},
                              {QStringLiteral("objects"), objects}};
-  return QByteArray(kMagic) + qCompress(QJsonDocument(document).toJson(QJsonDocument::Compact));
+  const QByteArray packed = qCompress(QJsonDocument(document).toJson(QJsonDocument::Compact));
+  return QByteArray(kMagic) + QCryptographicHash::hash(packed, QCryptographicHash::Sha256) + packed;
 }
 
 TChangeSet DecodeChangeSet(const QByteArray& plain) {
@@ -129,9 +132,11 @@ TChangeSet DecodeChangeSet(const QByteArray& plain) {
       throw EChangeSetError(QStringLiteral("it was written by a later version of Notarium"), true);
     Refuse(QStringLiteral("it is not a change file"));
   }
-  const QByteArray packed = plain.mid(4);
-  // qUncompress takes the size from the first four bytes: a damaged one must not ask for gigabytes.
-  if (packed.size() < 4) Refuse(QStringLiteral("it is cut short"));
+  // Checked before it is unpacked: what is unpacked is what was written, cut short or damaged nowhere.
+  const QByteArray packed = plain.mid(4 + kHashSize);
+  if (plain.size() < 4 + kHashSize + 4 ||
+      plain.mid(4, kHashSize) != QCryptographicHash::hash(packed, QCryptographicHash::Sha256))
+    Refuse(QStringLiteral("it is damaged or cut short"));
   const quint32 size = (quint32(quint8(packed[0])) << 24) | (quint32(quint8(packed[1])) << 16) |
                        (quint32(quint8(packed[2])) << 8) | quint32(quint8(packed[3]));
   if (qsizetype(size) > kMaxPlain) Refuse(QStringLiteral("it is damaged"));

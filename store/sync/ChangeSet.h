@@ -3,7 +3,7 @@
 // compressed JSON document (the change file's plain text, which the folder
 // layer encrypts):
 //
-//   "NSC1" + qCompress({"format": "notarium-changes", "version": 1,
+//   "NSC1" + SHA-256 of the rest + qCompress({"format": "notarium-changes", "version": 1,
 //     "device": "<32 hex>", "name": "<host name>", "sequence": 7,
 //     "objects": [{"id": "<32 hex>", "kind": "category" | "entry",
 //                  "fields": {"title": {"v": "...", "c": "<clock>", "b": "<clock>", "x": "..."}},

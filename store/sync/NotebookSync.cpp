@@ -25,7 +25,8 @@ const char* const kTables[] = {
     " former INTEGER, alive INTEGER NOT NULL)",
     "CREATE UNIQUE INDEX IF NOT EXISTS sync_ids_by_local ON sync_ids (kind, local) WHERE local IS NOT NULL",
     "CREATE TABLE IF NOT EXISTS sync_fields (uid TEXT NOT NULL, field INTEGER NOT NULL, value, clock TEXT NOT NULL,"
-    " base TEXT NOT NULL, context TEXT, seen TEXT NOT NULL, PRIMARY KEY (uid, field)) WITHOUT ROWID",
+    " base TEXT NOT NULL, context TEXT, seen TEXT NOT NULL, overwritten TEXT NOT NULL,"
+    " PRIMARY KEY (uid, field)) WITHOUT ROWID",
     "CREATE TABLE IF NOT EXISTS sync_applied (device TEXT NOT NULL, sequence INTEGER NOT NULL,"
     " PRIMARY KEY (device, sequence)) WITHOUT ROWID",
     "CREATE TABLE IF NOT EXISTS sync_names (device TEXT PRIMARY KEY, name TEXT NOT NULL)",
@@ -34,6 +35,7 @@ const char* const kTables[] = {
 };
 
 constexpr qint64 kDayMs = 24 * 3600 * 1000;
+constexpr qsizetype kClockSize = 56;
 
 bool HasTable(TSqlDatabase& db, const char* name) {
   TSqlStatement st = db.Prepare(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"));
@@ -82,6 +84,8 @@ struct TObject {
   std::array<TFieldVersion, kFieldCount> fields;
   std::array<QString, kFieldCount> seen;
   bool dirty = false;
+  // Of a title and a body: the clocks of the versions that writers replaced having seen them.
+  std::array<std::set<QString>, kFieldCount> overwritten;
 
   // Alive while any field was written after what the last delete had seen.
   bool Alive() const {
@@ -113,7 +117,10 @@ private:
   void Apply();
   void Merge(const TObjectChange& change);
   void MergeField(const QString& id, TObject& o, int f, const TFieldVersion& v);
-  void KeepLoser(const QString& id, const TObject& o, int f, const TFieldVersion& loser);
+  void KeepLoser(const QString& id, int f, const TFieldVersion& loser);
+  // The category an entry's category field names: a category's id, or for a kept conflicting text the id of the
+  // entry it was kept from, whose category it follows.
+  QString CategoryOf(const QVariant& value) const;
   void Retract(const QString& id, const QString& clock);
   TObjectChange& Outgoing(const QString& id, TSyncKind kind);
   QString NameOf(const QString& device) const;
@@ -257,8 +264,8 @@ void TRound::LoadState() {
     }
   }
   {
-    TSqlStatement st =
-        FDb.Prepare(QStringLiteral("SELECT uid, field, value, clock, base, context, seen FROM sync_fields"));
+    TSqlStatement st = FDb.Prepare(
+        QStringLiteral("SELECT uid, field, value, clock, base, context, seen, overwritten FROM sync_fields"));
     while (st.Step()) {
       const auto it = FObjects.find(st.Column(0).toString());
       const qint64 f = st.ColumnInt64(1);
@@ -269,6 +276,9 @@ void TRound::LoadState() {
       v.base = st.Column(4).toString();
       v.context = st.Column(5).toString();
       it->second.seen[f] = st.Column(6).toString();
+      const QString overwritten = st.Column(7).toString();
+      for (qsizetype at = 0; at + kClockSize <= overwritten.size(); at += kClockSize)
+        it->second.overwritten[f].insert(overwritten.mid(at, kClockSize));
     }
   }
   {
@@ -301,8 +311,10 @@ void TRound::CompareObject(const QString& id, TObject& o, const std::array<QVari
   for (int f : fields) {
     TFieldVersion& v = o.fields[f];
     if (v.Written() && Same(v.value, values[f])) continue;
+    if (f == kCategory && v.Written() && CategoryOf(v.value) == values[f].toString() && !values[f].isNull()) continue;
     // Every field an edit changed carries one clock: a title and body changed together lose together.
     if (clock.isEmpty()) clock = Tick();
+    if ((f == kTitle || f == kBody) && v.Written()) o.overwritten[f].insert(v.clock);
     v = {values[f], clock, v.clock, f == kBody ? values[kTitle].toString() : QString()};
     Outgoing(id, o.kind).fields[f] = v;
     o.dirty = true;
@@ -318,7 +330,7 @@ void TRound::Compare() {
       QString& id = FCategoryOf[key];
       if (id.isEmpty()) {
         id = NewId();
-        FObjects[id] = {TSyncKind::Category, key, {}, {}, {}, true};
+        FObjects[id] = {TSyncKind::Category, key, {}, {}, {}, true, {}};
       }
       present.insert(id);
       std::array<QVariant, kFieldCount> values;
@@ -333,7 +345,7 @@ void TRound::Compare() {
       QString& id = FEntryOf[key];
       if (id.isEmpty()) {
         id = NewId();
-        FObjects[id] = {TSyncKind::Entry, key, {}, {}, {}, true};
+        FObjects[id] = {TSyncKind::Entry, key, {}, {}, {}, true, {}};
       }
       present.insert(id);
       std::array<QVariant, kFieldCount> values;
@@ -355,6 +367,16 @@ void TRound::Compare() {
       if (o.fields[f].Written() && o.fields[f].clock > o.seen[f]) out.seen[f] = o.seen[f] = o.fields[f].clock;
   }
   FReport.publishedChanges = int(FOutgoing.size());
+}
+
+QString TRound::CategoryOf(const QVariant& value) const {
+  if (value.typeId() != QMetaType::QString) return {};
+  const auto it = FObjects.find(value.toString());
+  if (it == FObjects.end() || it->second.kind == TSyncKind::Category) return value.toString();
+  const QVariant& followed = it->second.fields[kCategory].value;
+  if (followed.typeId() != QMetaType::QString) return {};
+  const auto category = FObjects.find(followed.toString());
+  return category != FObjects.end() && category->second.kind == TSyncKind::Category ? category->first : QString();
 }
 
 QString TRound::NameOf(const QString& device) const {
@@ -419,17 +441,23 @@ void TRound::Merge(const TObjectChange& change) {
 void TRound::MergeField(const QString& id, TObject& o, int f, const TFieldVersion& v) {
   TFieldVersion& w = o.fields[f];
   const bool text = f == kTitle || f == kBody;
-  // Its writer replaced that version knowingly: a copy kept of it as lost goes again.
-  if (text && !v.base.isEmpty()) Retract(id, v.base);
+  // Its writer replaced that version knowingly: it was not lost, and a copy kept of it as lost goes again.
+  if (text && !v.base.isEmpty() && o.overwritten[f].insert(v.base).second) Retract(id, v.base);
   if (v.clock == w.clock) {
     if (!Same(v.value, w.value) && Greater(v.value, w.value)) w = v;
     return;
   }
+  // A text that loses to one whose writer had not seen it is kept. Whether anyone had seen it is known from the
+  // versions merged, in whatever order they came: a version that comes later than one that replaced it knowingly
+  // is not kept either.
+  const auto lost = [&](const TFieldVersion& loser, const TFieldVersion& winner) {
+    return text && loser.Written() && !o.overwritten[f].count(loser.clock) && !Same(loser.value, winner.value);
+  };
   if (v.clock > w.clock) {
-    if (text && w.Written() && v.base != w.clock && !Same(v.value, w.value)) KeepLoser(id, o, f, TFieldVersion(w));
+    if (lost(w, v)) KeepLoser(id, f, TFieldVersion(w));
     w = v;
-  } else if (text && w.base != v.clock && !Same(v.value, w.value)) {
-    KeepLoser(id, o, f, v);
+  } else if (lost(v, w)) {
+    KeepLoser(id, f, v);
   }
 }
 
@@ -437,15 +465,18 @@ QString ConflictId(const QString& id, const QString& clock) {
   return Sha256Id(("conflict " + id + ' ' + clock).toLatin1());
 }
 
-void TRound::KeepLoser(const QString& id, const TObject& o, int f, const TFieldVersion& loser) {
+void TRound::KeepLoser(const QString& id, int f, const TFieldVersion& loser) {
   const QString title = f == kTitle ? loser.value.toString() : loser.context;
   if (f == kBody && loser.value.toString().isEmpty()) return;
   const QString marker = ConflictMarker(FOptions.language, NameOf(ClockDevice(loser.clock)), ClockWall(loser.clock));
   const QString cid = ConflictId(id, loser.clock);
   std::array<QVariant, kFieldCount> values;
   values[kTitle] = Truncated(title, 255 - marker.toUcs4().size() - 1) + QLatin1Char(' ') + marker;
-  values[kCategory] = o.fields[kCategory].value;
-  values[kEntered] = o.fields[kEntered].value;
+  // Made alike wherever the loss is found, from the losing version alone: in the category of the entry it was
+  // kept from, entered when the losing edit was made.
+  values[kCategory] = id;
+  values[kEntered] =
+      QDateTime::fromMSecsSinceEpoch(ClockWall(loser.clock), Qt::UTC).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
   values[kFavorite] = qint64(0);
   if (f == kBody) values[kBody] = loser.value;
   auto it = FObjects.find(cid);
@@ -481,8 +512,8 @@ void TRound::Retract(const QString& id, const QString& clock) {
 void TRound::Materialize() {
   std::set<QString> used;
   for (const auto& [id, o] : FObjects)
-    if (o.kind == TSyncKind::Entry && o.Alive() && o.fields[kCategory].value.typeId() == QMetaType::QString)
-      used.insert(o.fields[kCategory].value.toString());
+    if (o.kind == TSyncKind::Entry && o.Alive() && !CategoryOf(o.fields[kCategory].value).isEmpty())
+      used.insert(CategoryOf(o.fields[kCategory].value));
   // Categories first, so that entries find theirs; one kept only for its entries comes back with its last name.
   std::set<QString> hidden;
   for (auto& [id, o] : FObjects) {
@@ -505,14 +536,16 @@ void TRound::Materialize() {
       QStringLiteral("UPDATE notes SET Title = ?, Body = ?, Entered = ?, Cat_id = ?, Favorite = ? WHERE NoteID = ?"));
   TSqlStatement remove = FDb.Prepare(QStringLiteral("DELETE FROM notes WHERE NoteID = ?"));
   for (auto& [id, o] : FObjects) {
-    if (o.kind != TSyncKind::Entry || (!o.dirty && o.local)) continue;
+    const QString categoryId = CategoryOf(o.fields[kCategory].value);
+    const bool follows = !categoryId.isEmpty() && categoryId != o.fields[kCategory].value.toString();
+    if (o.kind != TSyncKind::Entry || (!o.dirty && o.local && !follows)) continue;
     const bool alive = o.Alive();
     if (!o.dirty && !alive) continue;
     // An entry whose category another program deleted without it stays as it is.
     if (alive && o.local && o.fields[kCategory].value.isNull()) continue;
     std::optional<qint64> category;
-    if (alive && o.fields[kCategory].value.typeId() == QMetaType::QString) {
-      const auto c = FObjects.find(o.fields[kCategory].value.toString());
+    if (alive && !categoryId.isEmpty()) {
+      const auto c = FObjects.find(categoryId);
       if (c != FObjects.end() && c->second.local && !hidden.count(c->first)) category = c->second.local;
     }
     if (category) {
@@ -581,8 +614,8 @@ void TRound::Save() {
   TSqlStatement ids = FDb.Prepare(
       QStringLiteral("INSERT OR REPLACE INTO sync_ids (uid, kind, local, former, alive) VALUES (?, ?, ?, ?, ?)"));
   TSqlStatement fields =
-      FDb.Prepare(QStringLiteral("INSERT OR REPLACE INTO sync_fields (uid, field, value, clock, base, context, seen) "
-                                 "VALUES (?, ?, ?, ?, ?, ?, ?)"));
+      FDb.Prepare(QStringLiteral("INSERT OR REPLACE INTO sync_fields (uid, field, value, clock, base, context, seen, "
+                                 "overwritten) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
   for (const auto& [id, o] : FObjects) {
     if (!o.dirty) continue;
     ids.Reset();
@@ -603,6 +636,9 @@ void TRound::Save() {
       fields.Bind(5, v.base);
       fields.Bind(6, f == kBody ? QVariant(v.context) : QVariant());
       fields.Bind(7, o.seen[f]);
+      QString overwritten;
+      for (const QString& clock : o.overwritten[f]) overwritten += clock;
+      fields.Bind(8, overwritten);
       fields.Step();
     }
   }

@@ -82,11 +82,14 @@ protected:
     QDir().mkpath(device->folder);
     CreateNotebook(device->notebook);
     // Every folder has the key file of the first, as a sync engine would have carried it.
-    if (!FDevices.empty())
-      QFile::copy(QDir(FDevices.begin()->second->folder).filePath(TSyncFolder::KeyFileName()),
+    if (!FDevices.empty()) {
+      TDevice& first = *FDevices.begin()->second;
+      QFile::copy(QDir(first.folder).filePath(TSyncFolder::KeyFileName()),
                   QDir(device->folder).filePath(TSyncFolder::KeyFileName()));
-    else
-      TSyncFolder::Join(device->folder, TNotebookKey());
+      device->folderKey = first.Folder().Key().Copy();
+    } else {
+      device->Folder();
+    }
     TDevice& made = *device;
     FDevices[name] = std::move(device);
     return made;
@@ -119,7 +122,11 @@ protected:
     for (auto& [n, a] : FDevices) a->Round();
   }
 
-  QTemporaryDir FDir;
+  // In memory where the system has room for it: a test's hundreds of rounds each commit, and each commit would
+  // otherwise wait for the disk, which is not what is tested here.
+  QTemporaryDir FDir{QFileInfo(QStringLiteral("/dev/shm")).isWritable()
+                         ? QStringLiteral("/dev/shm/notarium-sync-XXXXXX")
+                         : QDir::tempPath() + QStringLiteral("/notarium-sync-XXXXXX")};
   int FMade = 0;
   std::map<QString, std::unique_ptr<TDevice>> FDevices;
 };

@@ -124,21 +124,21 @@ TEST_F(SyncFixture, MergeRules) {
          sql("UPDATE notes SET Body = 'b-a'")(a);
          sql("UPDATE notes SET Body = 'b-b'")(b);
        },
-       {QStringLiteral("Posao | E (conflict: A, 2026-01-01 00:00 UTC) | b-a | 2024-05-01 | -"),
+       {QStringLiteral("Posao | E (conflict: A, 2026-01-01 00:00 UTC) | b-a | 2026-01-01T00:00:02 | -"),
         QStringLiteral("Posao | E | b-b | 2024-05-01 | -")}},
       {"concurrent titles keep both texts",
        [&](TDevice& a, TDevice& b) {
          sql("UPDATE notes SET Title = 'T-a'")(a);
          sql("UPDATE notes SET Title = 'T-b'")(b);
        },
-       {QStringLiteral("Posao | T-a (conflict: A, 2026-01-01 00:00 UTC) |  | 2024-05-01 | -"),
+       {QStringLiteral("Posao | T-a (conflict: A, 2026-01-01 00:00 UTC) |  | 2026-01-01T00:00:02 | -"),
         QStringLiteral("Posao | T-b | b0 | 2024-05-01 | -")}},
       {"concurrent title and body of one edit make one kept entry",
        [&](TDevice& a, TDevice& b) {
          sql("UPDATE notes SET Title = 'T-a', Body = 'b-a'")(a);
          sql("UPDATE notes SET Title = 'T-b', Body = 'b-b'")(b);
        },
-       {QStringLiteral("Posao | T-a (conflict: A, 2026-01-01 00:00 UTC) | b-a | 2024-05-01 | -"),
+       {QStringLiteral("Posao | T-a (conflict: A, 2026-01-01 00:00 UTC) | b-a | 2026-01-01T00:00:02 | -"),
         QStringLiteral("Posao | T-b | b-b | 2024-05-01 | -")}},
       {"the same text written on both sides is no conflict",
        [&](TDevice& a, TDevice& b) {
@@ -169,4 +169,219 @@ TEST_F(SyncFixture, MergeRules) {
     EXPECT_EQ(Lines(a.Export()), expected.join(QLatin1Char('\n')).toStdString());
     EXPECT_EQ(a.Export().toStdString(), b.Export().toStdString()) << "both sides end alike";
   }
+}
+
+namespace {
+
+// The export after applying `files` of `from` one at a time, a round after each, in that order, to a new device.
+QByteArray Replayed(SyncFixture& fixture, const std::function<TDevice&(const QString&)>& device, TDevice& from,
+                    const QStringList& files, TSyncReport* lastReport = nullptr) {
+  TDevice& z = device(QStringLiteral("Z"));
+  for (const QString& f : files) {
+    const QString target = QDir(z.folder).filePath(f);
+    QDir().mkpath(QFileInfo(target).absolutePath());
+    QFile::copy(QDir(from.folder).filePath(f), target);
+    z.Round();
+  }
+  if (lastReport) *lastReport = z.last;
+  (void)fixture;
+  return z.Export();
+}
+
+}  // namespace
+
+// Two devices edit apart, one of them in three rounds: a body edited twice on A and once on B, an entry made a
+// favourite on A and deleted on B, an entry added on B. Their four change files applied to a new device in every
+// order, and applied again, give one notebook, the one A and B agree on once they have seen each other's.
+TEST_F(SyncFixture, EveryOrderOfTheFilesGivesOneNotebook) {
+  TDevice& a = Device(QStringLiteral("A"));
+  TDevice& b = Device(QStringLiteral("B"));
+  a.Exec(QStringLiteral("INSERT INTO kategorije (Category) VALUES ('Posao')"));
+  a.Exec(
+      QStringLiteral("INSERT INTO notes (Title, Body, Entered, Cat_id, Favorite) VALUES "
+                     "('E', 'b0', '2024-05-01', 1, 0), ('F', 'f', '2024-05-02', 1, 0)"));
+  a.Round();
+  CarryAll(a, b);
+  b.Round();
+  a.Exec(QStringLiteral("UPDATE notes SET Body = 'a1' WHERE Title = 'E'"));
+  a.Round();
+  a.Exec(QStringLiteral("UPDATE notes SET Body = 'a2' WHERE Title = 'E'"));
+  a.Exec(QStringLiteral("UPDATE notes SET Favorite = 1 WHERE Title = 'F'"));
+  a.Round();
+  b.clock = a.clock + 1000;
+  b.Exec(QStringLiteral("UPDATE notes SET Body = 'b1' WHERE Title = 'E'"));
+  b.Exec(QStringLiteral("DELETE FROM notes WHERE Title = 'F'"));
+  b.Exec(QStringLiteral("INSERT INTO notes (Title, Body, Entered, Cat_id, Favorite) VALUES ('G', 'g', NULL, 1, 0)"));
+  b.Round();
+  CarryAll(b, a);
+  const QStringList files = Files(a);
+  ASSERT_EQ(files.size(), 4) << files.join(QLatin1Char(' ')).toStdString();
+  Settle();
+  ASSERT_EQ(a.Export().toStdString(), b.Export().toStdString());
+  const std::string settled = a.Export().toStdString();
+  EXPECT_EQ(Lines(a.Export()),
+            "Posao | E (conflict: A, 2026-01-01 00:00 UTC) | a2 | 2026-01-01T00:00:03 | -\n"
+            "Posao | E | b1 | 2024-05-01 | -\n"
+            "Posao | F | f | 2024-05-02 | *\n"
+            "Posao | G | g |  | -");
+  QStringList order = files;
+  std::sort(order.begin(), order.end());
+  int orders = 0;
+  const auto device = [this](const QString& name) -> TDevice& { return Device(name); };
+  do {
+    SCOPED_TRACE(order.join(QLatin1Char(' ')).toStdString());
+    EXPECT_EQ(Replayed(*this, device, a, order).toStdString(), settled);
+    ++orders;
+  } while (std::next_permutation(order.begin(), order.end()));
+  EXPECT_EQ(orders, 24);
+  // Applied again from the start, the files change nothing.
+  TDevice& z = *FDevices.at(QStringLiteral("Z"));
+  z.Exec(QStringLiteral("DELETE FROM sync_applied"));
+  z.Round();
+  EXPECT_EQ(z.last.applied.size(), 4);
+  EXPECT_EQ(z.Export().toStdString(), settled);
+}
+
+// A notebook restored from a backup is a copy of one that may have written on: it takes a new device id, and the
+// files its old id wrote after the backup bring back what it lacks.
+TEST_F(SyncFixture, ARestoredBackupTakesANewDeviceAndGetsBackWhatItLacks) {
+  TDevice& a = Device(QStringLiteral("A"));
+  a.Exec(QStringLiteral("INSERT INTO kategorije (Category) VALUES ('Posao')"));
+  a.Exec(QStringLiteral("INSERT INTO notes (Title, Body, Entered, Cat_id, Favorite) VALUES ('E', 'b', NULL, 1, 0)"));
+  const QString device = a.Round().device;
+  const QString backup = FDir.filePath(QStringLiteral("backup.mdb"));
+  BackupNotebook(a.notebook, backup, a.key);
+  a.Exec(QStringLiteral("INSERT INTO notes (Title, Body, Entered, Cat_id, Favorite) VALUES ('F', 'f', NULL, 1, 1)"));
+  a.Exec(QStringLiteral("UPDATE notes SET Title = 'E2' WHERE Title = 'E'"));
+  a.Round();
+  const std::string before = a.Export().toStdString();
+  ASSERT_TRUE(QFile::remove(a.notebook));
+  ASSERT_TRUE(QFile::rename(backup, a.notebook));
+  a.key = TNotebookKey();
+  EXPECT_EQ(a.Count(QStringLiteral("SELECT count(*) FROM notes")), 1);
+  const TSyncReport restored = a.Round();
+  EXPECT_NE(restored.device, device);
+  EXPECT_FALSE(restored.newDevice.isEmpty());
+  EXPECT_EQ(restored.applied.size(), 2) << "both files of the old id, the one before the backup changing nothing";
+  EXPECT_EQ(a.Export().toStdString(), before);
+  EXPECT_EQ(a.Round().device, restored.device) << "and keeps the new id from then on";
+}
+
+// Files under this notebook's id that it did not write (another notebook writes as this one, the copy's file not
+// told apart) make it take a new id rather than write beside them.
+TEST_F(SyncFixture, ChangeFilesUnderItsIdThatItDidNotWriteMakeANewDevice) {
+  TDevice& a = Device(QStringLiteral("A"));
+  a.Exec(QStringLiteral("INSERT INTO kategorije (Category) VALUES ('Posao')"));
+  const TSyncReport first = a.Round();
+  ASSERT_TRUE(QFile::copy(QDir(a.folder).filePath(first.device + QStringLiteral("/1.chg")),
+                          QDir(a.folder).filePath(first.device + QStringLiteral("/2.chg"))));
+  a.Exec(QStringLiteral("UPDATE kategorije SET Category = 'Kuća'"));
+  const TSyncReport next = a.Round();
+  EXPECT_NE(next.device, first.device);
+  EXPECT_EQ(next.published, 1U);
+  EXPECT_EQ(a.Text(QStringLiteral("SELECT Category FROM kategorije")), QStringLiteral("Kuća"));
+}
+
+// Hybrid clocks: a machine ten years ahead wins over edits made without having seen its own, but an edit made after
+// seeing it wins, though the wall clock of its machine is ten years behind; and the round says so.
+TEST_F(SyncFixture, AClockTenYearsAheadDoesNotHoldOffLaterEdits) {
+  TDevice& a = Device(QStringLiteral("A"));
+  TDevice& b = Device(QStringLiteral("B"));
+  a.clock = kTestNow + qint64(3653) * 24 * 3600 * 1000;
+  a.Exec(QStringLiteral("INSERT INTO kategorije (Category) VALUES ('Posao')"));
+  a.Exec(QStringLiteral("INSERT INTO notes (Title, Body, Entered, Cat_id, Favorite) VALUES ('E', 'b', NULL, 1, 0)"));
+  a.Round();
+  CarryAll(a, b);
+  const TSyncReport seen = b.Round();
+  ASSERT_EQ(seen.notes.size(), 1);
+  EXPECT_TRUE(seen.notes[0].contains(QStringLiteral("The clock of A is 3653 days ahead")))
+      << seen.notes[0].toStdString();
+  const char* edits[][2] = {{"B", "first on B"}, {"A", "then on A"}, {"B", "last on B"}, {"B", "Favorite"}};
+  for (const auto& [who, title] : edits) {
+    TDevice& d = *FDevices.at(QString::fromLatin1(who));
+    TDevice& other =
+        *FDevices.at(QString::fromLatin1(who) == QLatin1String("A") ? QStringLiteral("B") : QStringLiteral("A"));
+    if (QLatin1String(title) == QLatin1String("Favorite"))
+      d.Exec(QStringLiteral("UPDATE notes SET Favorite = 1"));
+    else
+      d.Exec(QStringLiteral("UPDATE notes SET Title = '%1'").arg(QLatin1String(title)));
+    d.Round();
+    CarryAll(d, other);
+    other.Round();
+  }
+  EXPECT_EQ(a.Text(QStringLiteral("SELECT Title || Favorite FROM notes")), QStringLiteral("last on B1"));
+  EXPECT_EQ(a.Export().toStdString(), b.Export().toStdString());
+  EXPECT_EQ(a.Count(QStringLiteral("SELECT count(*) FROM notes")), 1) << "no edit was taken for a concurrent one";
+}
+
+// An entry whose category comes in a file not yet applied waits for it, in the side tables, and comes with it.
+TEST_F(SyncFixture, AnEntryWaitsForItsCategory) {
+  TDevice& a = Device(QStringLiteral("A"));
+  TDevice& b = Device(QStringLiteral("B"));
+  a.Exec(QStringLiteral("INSERT INTO kategorije (Category) VALUES ('Posao')"));
+  const QString aFile = a.Round().device + QStringLiteral("/1.chg");
+  CarryAll(a, b);
+  b.Round();
+  b.Exec(QStringLiteral("INSERT INTO notes (Title, Body, Entered, Cat_id, Favorite) VALUES ('E', 'b', NULL, 1, 0)"));
+  const QString bFile = b.Round().device + QStringLiteral("/1.chg");
+  TDevice& z = Device(QStringLiteral("Z"));
+  Carry(b, bFile, z);
+  EXPECT_EQ(z.Round().waiting, 1);
+  EXPECT_EQ(z.Count(QStringLiteral("SELECT count(*) FROM notes")), 0);
+  EXPECT_EQ(z.Round().waiting, 1) << "and goes on waiting";
+  Carry(a, aFile, z);
+  EXPECT_EQ(z.Round().waiting, 0);
+  EXPECT_EQ(z.Export().toStdString(), b.Export().toStdString());
+}
+
+// A change file that cannot be taken whole is skipped, named, and none of it applied; the others are applied.
+TEST_F(SyncFixture, BadChangeFilesAreSkippedWholeAndNamed) {
+  TDevice& a = Device(QStringLiteral("A"));
+  a.Exec(QStringLiteral("INSERT INTO kategorije (Category) VALUES ('Posao')"));
+  a.Exec(QStringLiteral("INSERT INTO notes (Title, Body, Entered, Cat_id, Favorite) VALUES ('E', 'b', NULL, 1, 0)"));
+  a.Round();
+  TDevice& z = Device(QStringLiteral("Z"));
+  CarryAll(a, z);
+  const QString other = QStringLiteral("0123456789abcdef0123456789abcdef");
+  TChangeSet changes;
+  changes.device = other;
+  changes.name = QStringLiteral("X");
+  TObjectChange category;
+  category.id = QStringLiteral("11111111111111111111111111111111");
+  category.kind = TSyncKind::Category;
+  category.fields[kName] = {QStringLiteral("Iz lošeg"), ClockText(kTestNow, 0, other), {}, {}};
+  TObjectChange entry;
+  entry.id = QStringLiteral("22222222222222222222222222222222");
+  entry.fields[kTitle] = {QString(300, QLatin1Char('x')), ClockText(kTestNow, 0, other), {}, {}};
+  entry.fields[kCategory] = {category.id, ClockText(kTestNow, 0, other), {}, {}};
+  const auto encoded = [&](quint64 sequence, std::vector<TObjectChange> objects) {
+    TChangeSet c = changes;
+    c.sequence = sequence;
+    c.objects = std::move(objects);
+    return EncodeChangeSet(c);
+  };
+  QByteArray flipped = encoded(3, {category});
+  flipped[flipped.size() / 2] = char(flipped[flipped.size() / 2] ^ 0x40);
+  QByteArray newer = encoded(5, {category});
+  newer[3] = '9';
+  const std::pair<QByteArray, const char*> bad[] = {
+      {encoded(1, {category, entry}), "longer than 255"},
+      {encoded(2, {category}).left(40), "damaged"},
+      {flipped, "damaged"},
+      {encoded(99, {category}), "another file"},
+      {newer, "later version"},
+  };
+  TSyncFolder folder = z.Folder();
+  quint64 sequence = 0;
+  for (const auto& [bytes, why] : bad) folder.Publish(other, ++sequence, bytes);
+  const TSyncReport report = z.Round();
+  ASSERT_EQ(report.skipped.size(), 5) << report.skipped.join(QLatin1Char('\n')).toStdString();
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_TRUE(report.skipped[i].contains(QStringLiteral("%1/%2.chg").arg(other).arg(i + 1)))
+        << report.skipped[i].toStdString();
+    EXPECT_TRUE(report.skipped[i].contains(QLatin1String(bad[i].second))) << report.skipped[i].toStdString();
+  }
+  EXPECT_EQ(report.applied.size(), 1);
+  EXPECT_EQ(z.Export().toStdString(), a.Export().toStdString()) << "nothing of the bad files";
+  EXPECT_EQ(z.Round().skipped.size(), 5) << "read again at each round, in case the sync engine was still writing";
 }
