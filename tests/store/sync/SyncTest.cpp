@@ -385,3 +385,24 @@ TEST_F(SyncFixture, BadChangeFilesAreSkippedWholeAndNamed) {
   EXPECT_EQ(z.Export().toStdString(), a.Export().toStdString()) << "nothing of the bad files";
   EXPECT_EQ(z.Round().skipped.size(), 5) << "read again at each round, in case the sync engine was still writing";
 }
+
+// A kept text's marker is in the language of the round that found the conflict; two machines with different
+// languages each find it, publish their copy, and settle on one of the two (the greater text, here the Serbian).
+TEST_F(SyncFixture, TwoLanguagesSettleOnOneMarker) {
+  TDevice& a = Device(QStringLiteral("A"));
+  TDevice& b = Device(QStringLiteral("B"));
+  a.language = TSyncLanguage::Serbian;
+  a.Exec(QStringLiteral("INSERT INTO kategorije (Category) VALUES ('Posao')"));
+  a.Exec(QStringLiteral("INSERT INTO notes (Title, Body, Entered, Cat_id, Favorite) VALUES ('E', 'b', NULL, 1, 0)"));
+  a.Round();
+  CarryAll(a, b);
+  b.Round();
+  b.clock = a.clock + 500;
+  a.Exec(QStringLiteral("UPDATE notes SET Body = 'b-a'"));
+  b.Exec(QStringLiteral("UPDATE notes SET Body = 'b-b'"));
+  Settle();
+  EXPECT_EQ(Lines(a.Export()),
+            "Posao | E (sukob: A, 01.01.2026. 00:00 UTC) | b-a | 2026-01-01T00:00:02 | -\n"
+            "Posao | E | b-b |  | -");
+  EXPECT_EQ(a.Export().toStdString(), b.Export().toStdString());
+}
