@@ -406,3 +406,24 @@ TEST_F(SyncFixture, TwoLanguagesSettleOnOneMarker) {
             "Posao | E | b-b |  | -");
   EXPECT_EQ(a.Export().toStdString(), b.Export().toStdString());
 }
+
+// A notebook copied to another machine, both copies going on apart: the copy writes as a device of its own, so the
+// two never write the same change file, and each gets the other's edits.
+TEST_F(SyncFixture, ACopiedNotebookWritesAsADeviceOfItsOwn) {
+  TDevice& a = Device(QStringLiteral("A"));
+  a.Exec(QStringLiteral("INSERT INTO kategorije (Category) VALUES ('Posao')"));
+  a.Exec(QStringLiteral("INSERT INTO notes (Title, Body, Entered, Cat_id, Favorite) VALUES ('E', 'b', NULL, 1, 0)"));
+  const QString device = a.Round().device;
+  TDevice& c = Device(QStringLiteral("C"));
+  ASSERT_TRUE(QFile::remove(c.notebook));
+  ASSERT_TRUE(QFile::copy(a.notebook, c.notebook));
+  CarryAll(a, c);
+  c.clock = a.clock;
+  a.Exec(QStringLiteral("UPDATE notes SET Favorite = 1"));
+  c.Exec(QStringLiteral("INSERT INTO notes (Title, Body, Entered, Cat_id, Favorite) VALUES ('F', 'f', NULL, 1, 0)"));
+  EXPECT_EQ(a.Round().device, device);
+  EXPECT_NE(c.Round().device, device);
+  Settle();
+  EXPECT_EQ(Lines(a.Export()), "Posao | E | b |  | *\nPosao | F | f |  | -");
+  EXPECT_EQ(a.Export().toStdString(), c.Export().toStdString());
+}
