@@ -105,6 +105,8 @@ QByteArray EncodeChangeSet(const TChangeSet& changes) {
         QJsonObject v{{QStringLiteral("v"), JsonOf(version.value)}, {QStringLiteral("c"), version.clock}};
         if (!version.base.isEmpty()) v.insert(QStringLiteral("b"), version.base);
         if (f == kBody) v.insert(QStringLiteral("x"), version.context);
+        if (!change.overwritten[f].isEmpty())
+          v.insert(QStringLiteral("o"), QJsonArray::fromStringList(change.overwritten[f]));
         fields.insert(QLatin1String(kFieldNames[f]), v);
       }
       if (!change.seen[f].isEmpty()) seen.insert(QLatin1String(kFieldNames[f]), change.seen[f]);
@@ -121,6 +123,7 @@ QByteArray EncodeChangeSet(const TChangeSet& changes) {
                              {QStringLiteral("device"), changes.device},
                              {QStringLiteral("name"), changes.name},
                              {QStringLiteral("sequence"), QString::number(changes.sequence)},
+                             {QStringLiteral("snapshot"), changes.snapshot},
                              {QStringLiteral("objects"), objects}};
   const QByteArray packed = qCompress(QJsonDocument(document).toJson(QJsonDocument::Compact));
   return QByteArray(kMagic) + QCryptographicHash::hash(packed, QCryptographicHash::Sha256) + packed;
@@ -158,6 +161,7 @@ TChangeSet DecodeChangeSet(const QByteArray& plain) {
   changes.name = root.value(QStringLiteral("name")).toString().left(64);
   bool ok = false;
   changes.sequence = root.value(QStringLiteral("sequence")).toString().toULongLong(&ok);
+  changes.snapshot = root.value(QStringLiteral("snapshot")).toBool();
   if (!IsSyncId(changes.device) || !ok) Refuse(QStringLiteral("its device or sequence is malformed"));
   for (const QJsonValue& item : root.value(QStringLiteral("objects")).toArray()) {
     const QJsonObject o = item.toObject();
@@ -176,6 +180,10 @@ TChangeSet DecodeChangeSet(const QByteArray& plain) {
       version.value = ValueOf(f, v.value(QStringLiteral("v")));
       version.clock = ClockIn(v, "c", true);
       version.base = ClockIn(v, "b", false);
+      for (const QJsonValue& clock : v.value(QStringLiteral("o")).toArray()) {
+        if (!clock.isString() || !IsClockText(clock.toString())) Refuse(QStringLiteral("a clock is malformed"));
+        change.overwritten[f] << clock.toString();
+      }
       if (f == kBody) {
         version.context = v.value(QStringLiteral("x")).toString();
         if (Characters(version.context) > 255) Refuse(QStringLiteral("a title is longer than 255 characters"));

@@ -12,8 +12,11 @@
 // "v" is the value (text, null, or 0/1 for "favorite"; a category's id for an
 // entry's "category"), "c" the clock of the edit, "b" the clock of the value
 // the edit replaced (what its writer had seen), "x" for a body the entry's
-// title when it was written. "seen" is a delete: the clocks of the fields its
-// writer had seen.
+// title when it was written, "o" the clocks of versions that writers replaced
+// having seen them (in a snapshot). "seen" is a delete: the clocks of the
+// fields its writer had seen. A snapshot ("snapshot": true) holds every
+// category and entry its device knows, with all of that, and stands for the
+// device's earlier files, which it then removes once every device has them.
 #pragma once
 
 #include "Exceptions.h"
@@ -49,12 +52,16 @@ struct TObjectChange {
   std::array<TFieldVersion, kFieldCount> fields;
   // A delete's clocks, one per field (empty where the writer had seen none).
   std::array<QString, kFieldCount> seen;
+  // Of a title and a body: the clocks of versions their writers replaced having seen them (in snapshots).
+  std::array<QStringList, kFieldCount> overwritten;
 };
 
 struct TChangeSet {
   QString device;
   QString name;
   quint64 sequence = 0;
+  // A snapshot holds the whole state of its device's notebook, so that its earlier files may go.
+  bool snapshot = false;
   std::vector<TObjectChange> objects;
 };
 

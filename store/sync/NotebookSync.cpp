@@ -4,7 +4,9 @@
 
 #include <QCryptographicHash>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRandomGenerator>
@@ -20,7 +22,7 @@ namespace {
 const char* const kTables[] = {
     "CREATE TABLE IF NOT EXISTS sync_device (one INTEGER PRIMARY KEY CHECK (one = 1), device TEXT NOT NULL,"
     " machine TEXT NOT NULL, file_dev INTEGER NOT NULL, file_ino INTEGER NOT NULL, sequence INTEGER NOT NULL,"
-    " wall INTEGER NOT NULL, counter INTEGER NOT NULL)",
+    " wall INTEGER NOT NULL, counter INTEGER NOT NULL, snapshot INTEGER NOT NULL, since INTEGER NOT NULL)",
     "CREATE TABLE IF NOT EXISTS sync_ids (uid TEXT PRIMARY KEY, kind INTEGER NOT NULL, local INTEGER,"
     " former INTEGER, alive INTEGER NOT NULL)",
     "CREATE UNIQUE INDEX IF NOT EXISTS sync_ids_by_local ON sync_ids (kind, local) WHERE local IS NOT NULL",
@@ -130,6 +132,8 @@ private:
   void Forget(TObject& o);
   void Save();
   void PutRecords();
+  std::vector<TObjectChange> Snapshot() const;
+  void Compact();
 
   TSqlDatabase& FDb;
   TSyncFolder& FFolder;
@@ -142,6 +146,9 @@ private:
   qint64 FFileDev = 0;
   qint64 FFileIno = 0;
   quint64 FSequence = 0;
+  // This device's latest snapshot, and the changes it published since.
+  quint64 FSnapshot = 0;
+  qint64 FSince = 0;
   qint64 FWall = 0;
   quint32 FCounter = 0;
 
@@ -151,6 +158,7 @@ private:
   std::map<QString, QString> FNames;
   std::set<QString> FNamesChanged;
   std::set<std::pair<QString, quint64>> FApplied;
+  QList<TChangeFileName> FFiles;
   std::vector<std::pair<QString, quint64>> FNewlyApplied;
   std::set<QString> FAheadNoted;
   // What this round publishes, by id, in the order first changed.
@@ -214,6 +222,8 @@ QString TRound::MachineId() const {
 void TRound::NewDevice(const QString& why) {
   FDevice = RandomId();
   FSequence = 0;
+  FSnapshot = 0;
+  FSince = 0;
   FReport.newDevice = why;
 }
 
@@ -226,8 +236,8 @@ void TRound::TakeIdentity() {
     throw EDatabaseError(QStringLiteral("The notebook %1 is gone.").arg(FDb.Path()), 0, TDbFailure::Gone);
   FFileDev = qint64(st.st_dev);
   FFileIno = qint64(st.st_ino);
-  TSqlStatement st2 = FDb.Prepare(
-      QStringLiteral("SELECT device, machine, file_dev, file_ino, sequence, wall, counter FROM sync_device"));
+  TSqlStatement st2 = FDb.Prepare(QStringLiteral(
+      "SELECT device, machine, file_dev, file_ino, sequence, wall, counter, snapshot, since FROM sync_device"));
   if (!st2.Step()) {
     NewDevice(QStringLiteral("its first round"));
     return;
@@ -236,6 +246,8 @@ void TRound::TakeIdentity() {
   FSequence = quint64(st2.ColumnInt64(4));
   FWall = st2.ColumnInt64(5);
   FCounter = quint32(st2.ColumnInt64(6));
+  FSnapshot = quint64(st2.ColumnInt64(7));
+  FSince = st2.ColumnInt64(8);
   if (st2.Column(1).toString() != FMachine || st2.ColumnInt64(2) != FFileDev || st2.ColumnInt64(3) != FFileIno)
     NewDevice(QStringLiteral("it is a copy of the notebook that wrote as %1 (moved, copied or restored from a "
                              "backup), which may go on writing as that")
@@ -385,7 +397,8 @@ QString TRound::NameOf(const QString& device) const {
 }
 
 void TRound::Apply() {
-  for (const TChangeFileName& file : FFolder.ChangeFiles()) {
+  FFiles = FFolder.ChangeFiles();
+  for (const TChangeFileName& file : FFiles) {
     if (file.device == FDevice || FApplied.count({file.device, file.sequence})) continue;
     const TChangeFileRead read = FFolder.Read(file);
     if (read.fault != TChangeFileFault::None) {
@@ -427,6 +440,8 @@ void TRound::Merge(const TObjectChange& change) {
   TObject& o = it->second;
   o.dirty = true;
   for (int f = 0; f < kFieldCount; ++f) {
+    for (const QString& clock : change.overwritten[f])
+      if (o.overwritten[f].insert(clock).second) Retract(change.id, clock);
     if (!change.seen[f].isEmpty()) {
       Observe(change.seen[f]);
       if (change.seen[f] > o.seen[f]) o.seen[f] = change.seen[f];
@@ -657,7 +672,7 @@ void TRound::Save() {
     names.Step();
   }
   TSqlStatement device =
-      FDb.Prepare(QStringLiteral("INSERT OR REPLACE INTO sync_device VALUES (1, ?, ?, ?, ?, ?, ?, ?)"));
+      FDb.Prepare(QStringLiteral("INSERT OR REPLACE INTO sync_device VALUES (1, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
   device.Bind(1, FDevice);
   device.Bind(2, FMachine);
   device.Bind(3, FFileDev);
@@ -665,6 +680,8 @@ void TRound::Save() {
   device.Bind(5, qint64(FSequence));
   device.Bind(6, FWall);
   device.Bind(7, qint64(FCounter));
+  device.Bind(8, qint64(FSnapshot));
+  device.Bind(9, FSince);
   device.Step();
   TSqlStatement folder = FDb.Prepare(QStringLiteral("INSERT OR REPLACE INTO sync_folder VALUES (1, ?, ?)"));
   folder.Bind(1, FFolder.Dir());
@@ -675,16 +692,63 @@ void TRound::Save() {
 }
 
 void TRound::PutRecords() {
-  // How far this device has applied each other's files (the first gap's sequence less one), for the others to
-  // know which of their files every device has.
-  QJsonObject progress;
+  // How far this device has applied each other's files: the sequence below the first of its files here not applied
+  // (one that could not be read), else the last applied. Files before a snapshot may be gone already.
   std::map<QString, quint64> upto;
-  for (const auto& [device, sequence] : FApplied)
-    if (sequence == upto[device] + 1) upto[device] = sequence;
+  for (const auto& [device, sequence] : FApplied) upto[device] = std::max(upto[device], sequence);
+  std::map<QString, quint64> pending;
+  for (const TChangeFileName& file : FFiles)
+    if (file.device != FDevice && !FApplied.count({file.device, file.sequence}) && !pending.count(file.device))
+      pending[file.device] = file.sequence;
+  for (const auto& [device, sequence] : pending) upto[device] = std::min(upto[device], sequence - 1);
+  QJsonObject progress;
   for (const auto& [device, sequence] : upto) progress.insert(device, QString::number(sequence));
   try {
     FFolder.PutRecord(FDevice, QStringLiteral("name"), FName.toUtf8());
     FFolder.PutRecord(FDevice, QStringLiteral("progress"), QJsonDocument(progress).toJson(QJsonDocument::Compact));
+  } catch (const ESyncFolderError& e) {
+    FReport.notes << e.Message();
+  }
+}
+
+std::vector<TObjectChange> TRound::Snapshot() const {
+  std::vector<TObjectChange> all;
+  all.reserve(FObjects.size());
+  for (const auto& [id, o] : FObjects) {
+    TObjectChange change;
+    change.id = id;
+    change.kind = o.kind;
+    change.fields = o.fields;
+    change.seen = o.seen;
+    for (int f = 0; f < kFieldCount; ++f)
+      for (const QString& clock : o.overwritten[f]) change.overwritten[f] << clock;
+    all.push_back(std::move(change));
+  }
+  return all;
+}
+
+void TRound::Compact() {
+  if (FSnapshot <= 1) return;
+  constexpr qint64 kGoneAfterMs = 30 * kDayMs;
+  const QDateTime now = QDateTime::currentDateTimeUtc();
+  for (const QString& device : FFolder.Devices()) {
+    if (device == FDevice) continue;
+    // A device silent for long is not waited for.
+    QDateTime latest;
+    for (const QFileInfo& f : QDir(QDir(FFolder.Dir()).filePath(device)).entryInfoList(QDir::Files))
+      latest = std::max(latest, f.lastModified().toUTC());
+    if (latest.isValid() && latest.msecsTo(now) > kGoneAfterMs) continue;
+    const std::optional<TChangeFileRead> record = FFolder.ReadRecord(device, QStringLiteral("progress"));
+    if (!record || record->fault != TChangeFileFault::None) return;
+    const QJsonObject progress = QJsonDocument::fromJson(record->plain).object();
+    if (progress.value(FDevice).toString().toULongLong() + 1 < FSnapshot) return;
+  }
+  try {
+    for (const TChangeFileName& file : FFolder.ChangeFiles())
+      if (file.device == FDevice && file.sequence < FSnapshot) {
+        FFolder.Remove(file);
+        ++FReport.removed;
+      }
   } catch (const ESyncFolderError& e) {
     FReport.notes << e.Message();
   }
@@ -700,13 +764,26 @@ TSyncReport TRound::Run() {
   Materialize();
   if (!FOutgoing.empty()) {
     FSequence += 1;
-    FFolder.Publish(FDevice, FSequence, EncodeChangeSet({FDevice, FName, FSequence, FOutgoing}));
+    FSince += qint64(FOutgoing.size());
+    const qint64 after =
+        FOptions.snapshotAfter > 0 ? FOptions.snapshotAfter : std::max<qint64>(1000, qint64(FObjects.size()));
+    TChangeSet changes{FDevice, FName, FSequence, FSince >= after, {}};
+    if (changes.snapshot) {
+      changes.objects = Snapshot();
+      FSnapshot = FSequence;
+      FSince = 0;
+    } else {
+      changes.objects = std::move(FOutgoing);
+    }
+    FFolder.Publish(FDevice, FSequence, EncodeChangeSet(changes));
     FReport.published = FSequence;
+    FReport.snapshot = changes.snapshot;
   }
   Save();
   transaction.Commit();
   FReport.device = FDevice;
   PutRecords();
+  Compact();
   return FReport;
 }
 

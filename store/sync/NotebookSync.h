@@ -47,6 +47,14 @@
 //       with its category; an entry whose category has not arrived waits in
 //       the side tables.
 //  3. The notebook's tables are brought to the merged state.
+//  4. Compaction: once a device's files since its last snapshot hold as many
+//     changes as it has categories and entries, its change file is a snapshot
+//     of its whole state instead. Each device records in the folder how far
+//     it has applied every other's files (its "progress" record); a device
+//     removes its own files before its latest snapshot once every other
+//     device's record says it has applied them. A device silent for 30 days
+//     is not waited for: should it come back, the snapshots hold all that
+//     the removed files held.
 //
 // Clocks are hybrid: (wall ms, counter, device), always moved past every clock
 // seen, so a machine whose clock is behind still orders its edits after what
@@ -82,6 +90,9 @@ struct TSyncOptions {
   std::function<qint64()> wallClock;
   // What identifies this machine; empty for /etc/machine-id.
   QString machine;
+  // How many changes a device publishes before it writes a snapshot; 0 for as many as it has categories and
+  // entries, and at least 1000.
+  int snapshotAfter = 0;
 };
 
 struct TSyncAppliedFile {
@@ -97,6 +108,9 @@ struct TSyncReport {
   QString newDevice;
   // The change file written; 0 when there was nothing to publish.
   quint64 published = 0;
+  // Whether it was a snapshot, and how many of this device's earlier files were removed.
+  bool snapshot = false;
+  int removed = 0;
   int publishedChanges = 0;
   QList<TSyncAppliedFile> applied;
   // A message naming each change file that could not be applied.

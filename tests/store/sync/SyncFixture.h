@@ -28,6 +28,7 @@ struct TDevice {
   QString folder;
   qint64 clock = kTestNow;
   TSyncLanguage language = TSyncLanguage::English;
+  int snapshotAfter = 0;
   TSyncReport last;
   // One key object for all of the device's opens: it derives the notebook's key once.
   TNotebookKey key;
@@ -47,6 +48,7 @@ struct TDevice {
     TSyncFolder f = Folder();
     TSyncOptions options;
     options.language = language;
+    options.snapshotAfter = snapshotAfter;
     options.deviceName = name;
     options.machine = QStringLiteral("test machine");
     options.wallClock = [this] { return clock; };
@@ -72,17 +74,20 @@ struct TDevice {
 
 class SyncFixture : public ::testing::Test {
 protected:
-  // A new device with an empty notebook and a folder of its own.
-  TDevice& Device(const QString& name) {
+  // A new device with an empty notebook and a folder of its own, or the folder of `sharing` (as a network share is
+  // one folder for all).
+  TDevice& Device(const QString& name, TDevice* sharing = nullptr) {
     auto device = std::make_unique<TDevice>();
     device->name = name;
     const QString stem = QStringLiteral("%1-%2").arg(name).arg(++FMade);
     device->notebook = FDir.filePath(stem + QStringLiteral(".mdb"));
-    device->folder = FDir.filePath(QStringLiteral("folder-") + stem);
+    device->folder = sharing ? sharing->folder : FDir.filePath(QStringLiteral("folder-") + stem);
     QDir().mkpath(device->folder);
     CreateNotebook(device->notebook);
     // Every folder has the key file of the first, as a sync engine would have carried it.
-    if (!FDevices.empty()) {
+    if (sharing) {
+      device->folderKey = sharing->Folder().Key().Copy();
+    } else if (!FDevices.empty()) {
       TDevice& first = *FDevices.begin()->second;
       QFile::copy(QDir(first.folder).filePath(TSyncFolder::KeyFileName()),
                   QDir(device->folder).filePath(TSyncFolder::KeyFileName()));

@@ -427,3 +427,49 @@ TEST_F(SyncFixture, ACopiedNotebookWritesAsADeviceOfItsOwn) {
   EXPECT_EQ(Lines(a.Export()), "Posao | E | b |  | *\nPosao | F | f |  | -");
   EXPECT_EQ(a.Export().toStdString(), c.Export().toStdString());
 }
+
+namespace {
+
+qint64 FilesUnder(const QString& folder) {
+  qint64 n = 0;
+  for (const QString& device : QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+    n += QDir(QDir(folder).filePath(device)).entryList({QStringLiteral("*.chg")}, QDir::Files).size();
+  return n;
+}
+
+}  // namespace
+
+// Two devices on one folder edit on and on: each writes a snapshot once its files since the last hold as many
+// changes as it was told, and removes its files before that once the other has applied them; the folder stays
+// small, both agree, and a device joining late gets every entry from what is left.
+TEST_F(SyncFixture, SnapshotsKeepTheFolderSmall) {
+  TDevice& a = Device(QStringLiteral("A"));
+  TDevice& b = Device(QStringLiteral("B"), &a);
+  a.snapshotAfter = b.snapshotAfter = 6;
+  a.Exec(QStringLiteral("INSERT INTO kategorije (Category) VALUES ('Posao')"));
+  a.Exec(
+      QStringLiteral("INSERT INTO notes (Title, Body, Entered, Cat_id, Favorite) VALUES ('E', 'b', NULL, 1, 0), "
+                     "('F', 'f', NULL, 1, 0)"));
+  int snapshots = 0;
+  int removed = 0;
+  for (int i = 0; i < 40; ++i) {
+    a.Exec(QStringLiteral("UPDATE notes SET Body = 'a %1' WHERE Title = 'E'").arg(i));
+    a.Round();
+    snapshots += a.last.snapshot;
+    removed += a.last.removed;
+    b.Round();
+    b.Exec(QStringLiteral("UPDATE notes SET Body = 'b %1' WHERE Title = 'F'").arg(i));
+    b.Round();
+    snapshots += b.last.snapshot;
+    removed += b.last.removed;
+    a.Round();
+    EXPECT_LE(FilesUnder(a.folder), 16) << "after " << i << " edits on each";
+  }
+  EXPECT_GE(snapshots, 10);
+  EXPECT_GE(removed, 60);
+  EXPECT_EQ(a.Export().toStdString(), b.Export().toStdString());
+  EXPECT_EQ(Lines(a.Export()), "Posao | E | a 39 |  | -\nPosao | F | b 39 |  | -");
+  TDevice& z = Device(QStringLiteral("Z"), &a);
+  z.Round();
+  EXPECT_EQ(z.Export().toStdString(), a.Export().toStdString());
+}
