@@ -163,7 +163,7 @@ TChangeSet DecodeChangeSet(const QByteArray& plain) {
   changes.sequence = root.value(QStringLiteral("sequence")).toString().toULongLong(&ok);
   changes.snapshot = root.value(QStringLiteral("snapshot")).toBool();
   if (!IsSyncId(changes.device) || !ok) Refuse(QStringLiteral("its device or sequence is malformed"));
-  for (const QJsonValue& item : root.value(QStringLiteral("objects")).toArray()) {
+  for (const QJsonValueConstRef item : root.value(QStringLiteral("objects")).toArray()) {
     const QJsonObject o = item.toObject();
     TObjectChange change;
     change.id = o.value(QStringLiteral("id")).toString();
@@ -180,7 +180,7 @@ TChangeSet DecodeChangeSet(const QByteArray& plain) {
       version.value = ValueOf(f, v.value(QStringLiteral("v")));
       version.clock = ClockIn(v, "c", true);
       version.base = ClockIn(v, "b", false);
-      for (const QJsonValue& clock : v.value(QStringLiteral("o")).toArray()) {
+      for (const QJsonValueConstRef clock : v.value(QStringLiteral("o")).toArray()) {
         if (!clock.isString() || !IsClockText(clock.toString())) Refuse(QStringLiteral("a clock is malformed"));
         change.overwritten[f] << clock.toString();
       }

@@ -3,6 +3,7 @@
 #include "Sqlite.h"
 
 #include <QCryptographicHash>
+#include <QDataStream>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -24,11 +25,7 @@ const char* const kTables[] = {
     " machine TEXT NOT NULL, file_dev INTEGER NOT NULL, file_ino INTEGER NOT NULL, sequence INTEGER NOT NULL,"
     " wall INTEGER NOT NULL, counter INTEGER NOT NULL, snapshot INTEGER NOT NULL, since INTEGER NOT NULL)",
     "CREATE TABLE IF NOT EXISTS sync_ids (uid TEXT PRIMARY KEY, kind INTEGER NOT NULL, local INTEGER,"
-    " former INTEGER, alive INTEGER NOT NULL)",
-    "CREATE UNIQUE INDEX IF NOT EXISTS sync_ids_by_local ON sync_ids (kind, local) WHERE local IS NOT NULL",
-    "CREATE TABLE IF NOT EXISTS sync_fields (uid TEXT NOT NULL, field INTEGER NOT NULL, value, clock TEXT NOT NULL,"
-    " base TEXT NOT NULL, context TEXT, seen TEXT NOT NULL, overwritten TEXT NOT NULL,"
-    " PRIMARY KEY (uid, field)) WITHOUT ROWID",
+    " former INTEGER, alive INTEGER NOT NULL, state BLOB NOT NULL)",
     "CREATE TABLE IF NOT EXISTS sync_applied (device TEXT NOT NULL, sequence INTEGER NOT NULL,"
     " PRIMARY KEY (device, sequence)) WITHOUT ROWID",
     "CREATE TABLE IF NOT EXISTS sync_names (device TEXT PRIMARY KEY, name TEXT NOT NULL)",
@@ -36,8 +33,7 @@ const char* const kTables[] = {
     " key TEXT NOT NULL)",
 };
 
-constexpr qint64 kDayMs = 24 * 3600 * 1000;
-constexpr qsizetype kClockSize = 56;
+constexpr qint64 kDayMs = qint64(24) * 3600 * 1000;
 
 bool HasTable(TSqlDatabase& db, const char* name) {
   TSqlStatement st = db.Prepare(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"));
@@ -46,9 +42,10 @@ bool HasTable(TSqlDatabase& db, const char* name) {
 }
 
 QString RandomId() {
-  quint64 bits[2];
-  QRandomGenerator::system()->generate(std::begin(bits), std::end(bits));
-  return QStringLiteral("%1%2").arg(bits[0], 16, 16, QLatin1Char('0')).arg(bits[1], 16, 16, QLatin1Char('0'));
+  QRandomGenerator* random = QRandomGenerator::system();
+  return QStringLiteral("%1%2")
+      .arg(random->generate64(), 16, 16, QLatin1Char('0'))
+      .arg(random->generate64(), 16, 16, QLatin1Char('0'));
 }
 
 QString Sha256Id(const QByteArray& bytes) {
@@ -97,6 +94,118 @@ struct TObject {
   }
 };
 
+// An object's fields as the side table keeps them, one blob a row: a version byte, the devices its clocks name
+// (each once), then per field a byte of flags and what they say is there. A clock is its wall time, counter and
+// the number of its device in the list.
+enum : quint8 { kWritten = 1, kHasBase = 2, kHasSeen = 4, kHasContext = 8, kHasOverwritten = 16 };
+constexpr quint8 kStateVersion = 1;
+
+QByteArray WriteState(const TObject& o) {
+  QStringList devices;
+  const auto each = [&](const auto& with) {
+    for (int f = 0; f < kFieldCount; ++f) {
+      with(o.fields[f].clock);
+      with(o.fields[f].base);
+      with(o.seen[f]);
+      for (const QString& c : o.overwritten[f]) with(c);
+    }
+  };
+  each([&](const QString& clock) {
+    if (!clock.isEmpty() && !devices.contains(ClockDevice(clock))) devices << ClockDevice(clock);
+  });
+  QByteArray bytes;
+  QDataStream out(&bytes, QIODevice::WriteOnly);
+  out << kStateVersion << quint8(devices.size());
+  for (const QString& d : devices) out.writeRawData(QByteArray::fromHex(d.toLatin1()).constData(), 16);
+  const auto clock = [&](const QString& c) {
+    out << qint64(ClockWall(c)) << quint32(ClockCounter(c)) << quint8(devices.indexOf(ClockDevice(c)));
+  };
+  for (int f = 0; f < kFieldCount; ++f) {
+    const TFieldVersion& v = o.fields[f];
+    quint8 flags = (v.Written() ? kWritten : 0) | (v.base.isEmpty() ? 0 : kHasBase) |
+                   (o.seen[f].isEmpty() ? 0 : kHasSeen) | (v.context.isEmpty() ? 0 : kHasContext) |
+                   (o.overwritten[f].empty() ? 0 : kHasOverwritten);
+    out << flags;
+    if (flags & kWritten) {
+      if (v.value.isNull())
+        out << quint8(0);
+      else if (v.value.typeId() == QMetaType::QString)
+        out << quint8(2) << v.value.toString().toUtf8();
+      else
+        out << quint8(1) << qint64(v.value.toLongLong());
+      clock(v.clock);
+    }
+    if (flags & kHasBase) clock(v.base);
+    if (flags & kHasSeen) clock(o.seen[f]);
+    if (flags & kHasContext) out << v.context.toUtf8();
+    if (flags & kHasOverwritten) {
+      out << quint32(o.overwritten[f].size());
+      for (const QString& c : o.overwritten[f]) clock(c);
+    }
+  }
+  return bytes;
+}
+
+bool ReadState(QByteArrayView bytes, TObject& o) {
+  const QByteArray copy = bytes.toByteArray();
+  QDataStream in(copy);
+  quint8 version = 0;
+  quint8 count = 0;
+  in >> version >> count;
+  if (version != kStateVersion) return false;
+  QStringList devices;
+  for (int i = 0; i < count; ++i) {
+    QByteArray raw(16, '\0');
+    if (in.readRawData(raw.data(), 16) != 16) return false;
+    devices << QString::fromLatin1(raw.toHex());
+  }
+  const auto clock = [&]() {
+    qint64 wall = 0;
+    quint32 counter = 0;
+    quint8 device = 0;
+    in >> wall >> counter >> device;
+    return device < devices.size() ? ClockText(wall, counter, devices[device]) : QString();
+  };
+  for (int f = 0; f < kFieldCount; ++f) {
+    quint8 flags = 0;
+    in >> flags;
+    TFieldVersion& v = o.fields[f];
+    if (flags & kWritten) {
+      quint8 type = 0;
+      in >> type;
+      if (type == 2) {
+        QByteArray text;
+        in >> text;
+        v.value = QString::fromUtf8(text);
+      } else if (type == 1) {
+        qint64 n = 0;
+        in >> n;
+        v.value = n;
+      }
+      v.clock = clock();
+    }
+    if (flags & kHasBase) v.base = clock();
+    if (flags & kHasSeen) o.seen[f] = clock();
+    if (flags & kHasContext) {
+      QByteArray text;
+      in >> text;
+      v.context = QString::fromUtf8(text);
+    }
+    if (flags & kHasOverwritten) {
+      quint32 n = 0;
+      in >> n;
+      for (quint32 i = 0; i < n && in.status() == QDataStream::Ok; ++i) o.overwritten[f].insert(clock());
+    }
+  }
+  return in.status() == QDataStream::Ok;
+}
+
+// A change file read and checked, or why it cannot be applied.
+struct TReadChanges {
+  std::optional<TChangeSet> changes;
+  QString fault;
+};
+
 class TRound {
 public:
   TRound(TSqlDatabase& db, TSyncFolder& folder, const TSyncOptions& options)
@@ -116,6 +225,7 @@ private:
   void Compare();
   void CompareObject(const QString& id, TObject& o, const std::array<QVariant, kFieldCount>& values,
                      const std::set<int>& fields);
+  void ReadAhead();
   void Apply();
   void Merge(const TObjectChange& change);
   void MergeField(const QString& id, TObject& o, int f, const TFieldVersion& v);
@@ -159,6 +269,7 @@ private:
   std::set<QString> FNamesChanged;
   std::set<std::pair<QString, quint64>> FApplied;
   QList<TChangeFileName> FFiles;
+  std::map<std::pair<QString, quint64>, TReadChanges> FReadAhead;
   std::vector<std::pair<QString, quint64>> FNewlyApplied;
   std::set<QString> FAheadNoted;
   // What this round publishes, by id, in the order first changed.
@@ -184,8 +295,7 @@ QString TRound::Tick() {
 // added on every other device in the same order, so the notebooks list equal categories alike.
 QString TRound::NewId() {
   const QString clock = Tick();
-  quint64 random = 0;
-  QRandomGenerator::system()->generate(&random, &random + 1);
+  const quint64 random = QRandomGenerator::system()->generate64();
   return clock.mid(4, 12) + clock.mid(16, 8) + QStringLiteral("%1").arg(random >> 16, 12, 16, QLatin1Char('0'));
 }
 
@@ -264,33 +374,19 @@ void TRound::TakeIdentity() {
 
 void TRound::LoadState() {
   {
-    TSqlStatement st = FDb.Prepare(QStringLiteral("SELECT uid, kind, local, former FROM sync_ids"));
+    TSqlStatement st = FDb.Prepare(QStringLiteral("SELECT uid, kind, local, former, state FROM sync_ids"));
     while (st.Step()) {
-      TObject& o = FObjects[st.Column(0).toString()];
+      const QString id = st.Column(0).toString();
+      TObject& o = FObjects[id];
       o.kind = st.ColumnInt64(1) == 0 ? TSyncKind::Category : TSyncKind::Entry;
       if (!st.IsNull(3)) o.former = st.ColumnInt64(3);
       if (!st.IsNull(2)) {
         o.local = st.ColumnInt64(2);
-        (o.kind == TSyncKind::Category ? FCategoryOf : FEntryOf)[*o.local] = st.Column(0).toString();
+        (o.kind == TSyncKind::Category ? FCategoryOf : FEntryOf)[*o.local] = id;
       }
-    }
-  }
-  {
-    TSqlStatement st = FDb.Prepare(
-        QStringLiteral("SELECT uid, field, value, clock, base, context, seen, overwritten FROM sync_fields"));
-    while (st.Step()) {
-      const auto it = FObjects.find(st.Column(0).toString());
-      const qint64 f = st.ColumnInt64(1);
-      if (it == FObjects.end() || f < 0 || f >= kFieldCount) continue;
-      TFieldVersion& v = it->second.fields[f];
-      v.value = st.Column(2);
-      v.clock = st.Column(3).toString();
-      v.base = st.Column(4).toString();
-      v.context = st.Column(5).toString();
-      it->second.seen[f] = st.Column(6).toString();
-      const QString overwritten = st.Column(7).toString();
-      for (qsizetype at = 0; at + kClockSize <= overwritten.size(); at += kClockSize)
-        it->second.overwritten[f].insert(overwritten.mid(at, kClockSize));
+      if (!ReadState(st.ColumnBlob(4), o))
+        throw EDatabaseError(QStringLiteral("The sync tables of the notebook %1 are damaged (%2); nothing was synced.")
+                                 .arg(FDb.Path(), id));
     }
   }
   {
@@ -382,13 +478,15 @@ void TRound::Compare() {
 }
 
 QString TRound::CategoryOf(const QVariant& value) const {
-  if (value.typeId() != QMetaType::QString) return {};
-  const auto it = FObjects.find(value.toString());
-  if (it == FObjects.end() || it->second.kind == TSyncKind::Category) return value.toString();
-  const QVariant& followed = it->second.fields[kCategory].value;
-  if (followed.typeId() != QMetaType::QString) return {};
-  const auto category = FObjects.find(followed.toString());
-  return category != FObjects.end() && category->second.kind == TSyncKind::Category ? category->first : QString();
+  // A text kept from a text kept before follows that one's entry in turn; a few steps at most, and never round.
+  QVariant at = value;
+  for (int step = 0; step < 64 && at.typeId() == QMetaType::QString; ++step) {
+    const auto it = FObjects.find(at.toString());
+    if (it == FObjects.end()) return step == 0 ? at.toString() : QString();
+    if (it->second.kind == TSyncKind::Category) return it->first;
+    at = it->second.fields[kCategory].value;
+  }
+  return {};
 }
 
 QString TRound::NameOf(const QString& device) const {
@@ -396,26 +494,47 @@ QString TRound::NameOf(const QString& device) const {
   return it != FNames.end() && !it->second.isEmpty() ? it->second : device.left(8);
 }
 
+TReadChanges ReadChanges(const TSyncFolder& folder, const TChangeFileName& file) {
+  const TChangeFileRead read = folder.Read(file);
+  if (read.fault != TChangeFileFault::None)
+    return {std::nullopt, read.message.isEmpty() ? QStringLiteral("%1 cannot be read.").arg(file.path) : read.message};
+  try {
+    TChangeSet changes = DecodeChangeSet(read.plain);
+    if (changes.device != file.device || changes.sequence != file.sequence)
+      return {std::nullopt, QStringLiteral("%1 was not applied: it holds the changes of another file.").arg(file.path)};
+    return {std::move(changes), {}};
+  } catch (const EChangeSetError& e) {
+    return {std::nullopt, QStringLiteral("%1 was not applied: %2.").arg(file.path, e.Message())};
+  }
+}
+
+void TRound::ReadAhead() {
+  // The files not applied yet are read and checked before the notebook is taken for writing, so that the window's
+  // saves wait only for the merge, not for the folder's disk.
+  std::set<std::pair<QString, quint64>> applied;
+  QString self;
+  if (HasTable(FDb, "sync_applied") && HasTable(FDb, "sync_device")) {
+    TSqlStatement st = FDb.Prepare(QStringLiteral("SELECT device, sequence FROM sync_applied"));
+    while (st.Step()) applied.insert({st.Column(0).toString(), quint64(st.ColumnInt64(1))});
+    TSqlStatement device = FDb.Prepare(QStringLiteral("SELECT device FROM sync_device"));
+    if (device.Step()) self = device.Column(0).toString();
+  }
+  for (const TChangeFileName& file : FFolder.ChangeFiles())
+    if (file.device != self && !applied.count({file.device, file.sequence}))
+      FReadAhead[{file.device, file.sequence}] = ReadChanges(FFolder, file);
+}
+
 void TRound::Apply() {
   FFiles = FFolder.ChangeFiles();
   for (const TChangeFileName& file : FFiles) {
     if (file.device == FDevice || FApplied.count({file.device, file.sequence})) continue;
-    const TChangeFileRead read = FFolder.Read(file);
-    if (read.fault != TChangeFileFault::None) {
-      FReport.skipped << (read.message.isEmpty() ? QStringLiteral("%1 cannot be read.").arg(file.path) : read.message);
+    const auto ahead = FReadAhead.find({file.device, file.sequence});
+    const TReadChanges read = ahead != FReadAhead.end() ? std::move(ahead->second) : ReadChanges(FFolder, file);
+    if (!read.changes) {
+      FReport.skipped << read.fault;
       continue;
     }
-    TChangeSet changes;
-    try {
-      changes = DecodeChangeSet(read.plain);
-    } catch (const EChangeSetError& e) {
-      FReport.skipped << QStringLiteral("%1 was not applied: %2.").arg(file.path, e.Message());
-      continue;
-    }
-    if (changes.device != file.device || changes.sequence != file.sequence) {
-      FReport.skipped << QStringLiteral("%1 was not applied: it holds the changes of another file.").arg(file.path);
-      continue;
-    }
+    const TChangeSet& changes = *read.changes;
     if (!changes.name.isEmpty() && FNames[changes.device] != changes.name) {
       FNames[changes.device] = changes.name;
       FNamesChanged.insert(changes.device);
@@ -425,6 +544,7 @@ void TRound::Apply() {
     FNewlyApplied.emplace_back(file.device, file.sequence);
     FReport.applied.append({file.device, NameOf(file.device), file.sequence, int(changes.objects.size())});
   }
+  FReadAhead.clear();
 }
 
 void TRound::Merge(const TObjectChange& change) {
@@ -626,11 +746,8 @@ qint64 TRound::Insert(const char* table, const char* key, TObject& o, const QStr
 }
 
 void TRound::Save() {
-  TSqlStatement ids = FDb.Prepare(
-      QStringLiteral("INSERT OR REPLACE INTO sync_ids (uid, kind, local, former, alive) VALUES (?, ?, ?, ?, ?)"));
-  TSqlStatement fields =
-      FDb.Prepare(QStringLiteral("INSERT OR REPLACE INTO sync_fields (uid, field, value, clock, base, context, seen, "
-                                 "overwritten) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
+  TSqlStatement ids = FDb.Prepare(QStringLiteral(
+      "INSERT OR REPLACE INTO sync_ids (uid, kind, local, former, alive, state) VALUES (?, ?, ?, ?, ?, ?)"));
   for (const auto& [id, o] : FObjects) {
     if (!o.dirty) continue;
     ids.Reset();
@@ -639,23 +756,8 @@ void TRound::Save() {
     ids.Bind(3, o.local ? QVariant(*o.local) : QVariant());
     ids.Bind(4, o.former ? QVariant(*o.former) : QVariant());
     ids.Bind(5, qint64(o.Alive() ? 1 : 0));
+    ids.BindBlob(6, WriteState(o));
     ids.Step();
-    for (int f = 0; f < kFieldCount; ++f) {
-      const TFieldVersion& v = o.fields[f];
-      if (!v.Written() && o.seen[f].isEmpty()) continue;
-      fields.Reset();
-      fields.Bind(1, id);
-      fields.Bind(2, qint64(f));
-      fields.Bind(3, v.value);
-      fields.Bind(4, v.clock);
-      fields.Bind(5, v.base);
-      fields.Bind(6, f == kBody ? QVariant(v.context) : QVariant());
-      fields.Bind(7, o.seen[f]);
-      QString overwritten;
-      for (const QString& clock : o.overwritten[f]) overwritten += clock;
-      fields.Bind(8, overwritten);
-      fields.Step();
-    }
   }
   TSqlStatement applied = FDb.Prepare(QStringLiteral("INSERT OR IGNORE INTO sync_applied VALUES (?, ?)"));
   for (const auto& [device, sequence] : FNewlyApplied) {
@@ -755,6 +857,7 @@ void TRound::Compact() {
 }
 
 TSyncReport TRound::Run() {
+  ReadAhead();
   TSqlTransaction transaction(FDb);
   for (const char* sql : kTables) FDb.Exec(QString::fromLatin1(sql));
   TakeIdentity();

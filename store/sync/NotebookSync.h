@@ -13,10 +13,11 @@
 //                 and the hybrid clock.
 //   sync_ids      the 128-bit id of each category and entry, by its local key
 //                 (NULL while it is not in the notebook: deleted, or waiting
-//                 for its category), and whether it is alive.
-//   sync_fields   per id and field: the value as last published or applied,
+//                 for its category), whether it is alive, and its state, a
+//                 blob: per field the value as last published or applied,
 //                 its clock, the clock of the value it replaced (its base), a
-//                 body's title at the time, and the delete's clock (seen).
+//                 body's title at the time, the delete's clock (seen), and of
+//                 a text the clocks of versions replaced knowingly.
 //   sync_applied  which change files of other devices were applied.
 //   sync_names    the devices' names (their host names), for conflict markers.
 //   sync_folder   the folder and its key, remembered inside the encrypted file.

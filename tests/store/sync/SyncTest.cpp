@@ -56,6 +56,7 @@ TEST_F(SyncFixture, ANewDeviceGetsEveryEntryAndTheOwnTablesStayAsTheyWere) {
   EXPECT_EQ(got.applied[0].name, QStringLiteral("A"));
   EXPECT_EQ(b.Export().toStdString(), before.toStdString());
   EXPECT_EQ(got.published, 0U) << "what it applied is not published again";
+  EXPECT_FALSE(got.device.startsWith(QStringLiteral("00000000"))) << "a device id is 128 random bits";
   EXPECT_EQ(OwnSchema(a), schema);
   EXPECT_EQ(OwnSchema(b), schema);
   EXPECT_EQ(CheckNotebook(b.notebook).entries, 3);
@@ -472,4 +473,28 @@ TEST_F(SyncFixture, SnapshotsKeepTheFolderSmall) {
   TDevice& z = Device(QStringLiteral("Z"), &a);
   z.Round();
   EXPECT_EQ(z.Export().toStdString(), a.Export().toStdString());
+}
+
+// A kept text changed on two machines at once is kept in turn, in the category of the entry it all began with.
+TEST_F(SyncFixture, AConflictOfAKeptTextIsKeptToo) {
+  TDevice& a = Device(QStringLiteral("A"));
+  TDevice& b = Device(QStringLiteral("B"));
+  a.Exec(QStringLiteral("INSERT INTO kategorije (Category) VALUES ('Posao')"));
+  a.Exec(QStringLiteral("INSERT INTO notes (Title, Body, Entered, Cat_id, Favorite) VALUES ('E', 'b', NULL, 1, 0)"));
+  Settle();
+  b.clock = a.clock + 500;
+  a.Exec(QStringLiteral("UPDATE notes SET Body = 'b-a'"));
+  b.Exec(QStringLiteral("UPDATE notes SET Body = 'b-b'"));
+  Settle();
+  b.clock = a.clock + 500;
+  a.Exec(QStringLiteral("UPDATE notes SET Body = 'kept-a' WHERE Body = 'b-a'"));
+  b.Exec(QStringLiteral("UPDATE notes SET Body = 'kept-b' WHERE Body = 'b-a'"));
+  Settle();
+  EXPECT_EQ(a.last.waiting, 0);
+  EXPECT_EQ(Lines(a.Export()),
+            "Posao | E (conflict: A, 2026-01-01 00:00 UTC) (conflict: A, 2026-01-01 00:00 UTC) | kept-a | "
+            "2026-01-01T00:00:07 | -\n"
+            "Posao | E (conflict: A, 2026-01-01 00:00 UTC) | kept-b | 2026-01-01T00:00:04 | -\n"
+            "Posao | E | b-b |  | -");
+  EXPECT_EQ(a.Export().toStdString(), b.Export().toStdString());
 }
