@@ -1,12 +1,12 @@
 #include "ChangeSet.h"
 
-#include "Notebook.h"
-
 #include <QCryptographicHash>
+#include <QDate>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QTime>
 
 namespace {
 
@@ -52,8 +52,12 @@ QVariant ValueOf(int field, const QJsonValue& v) {
       if (Characters(text) > 255) Refuse(QStringLiteral("a title or name is longer than 255 characters"));
       break;
     case kEntered: {
-      const std::optional<QDateTime> when = ParseStoredDateTime(text);
-      if (!when || FormatStoredDateTime(*when) != text) Refuse(QStringLiteral("a date is not one a notebook keeps"));
+      // As the notebook's own check takes it: a day, or a day and a time of day (midnight too).
+      static const QRegularExpression form(QStringLiteral("^(\\d{4}-\\d{2}-\\d{2})( (\\d{2}:\\d{2}:\\d{2}))?$"));
+      const QRegularExpressionMatch m = form.match(text);
+      if (!m.hasMatch() || !QDate::fromString(m.captured(1), QStringLiteral("yyyy-MM-dd")).isValid() ||
+          (m.hasCaptured(3) && !QTime::fromString(m.captured(3), QStringLiteral("hh:mm:ss")).isValid()))
+        Refuse(QStringLiteral("a date is not one a notebook keeps"));
       break;
     }
     case kCategory:

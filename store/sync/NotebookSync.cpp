@@ -474,7 +474,6 @@ void TRound::Compare() {
     for (int f = 0; f < kFieldCount; ++f)
       if (o.fields[f].Written() && o.fields[f].clock > o.seen[f]) out.seen[f] = o.seen[f] = o.fields[f].clock;
   }
-  FReport.publishedChanges = int(FOutgoing.size());
 }
 
 QString TRound::CategoryOf(const QVariant& value) const {
@@ -880,6 +879,7 @@ TSyncReport TRound::Run() {
     }
     FFolder.Publish(FDevice, FSequence, EncodeChangeSet(changes));
     FReport.published = FSequence;
+    FReport.publishedChanges = int(changes.objects.size());
     FReport.snapshot = changes.snapshot;
   }
   Save();

@@ -561,7 +561,11 @@ int SyncCommand(const TArguments& args) {
           QStringLiteral("This notebook writes as the new device %1: %2.").arg(report.device, report.newDevice));
   if (report.published)
     Print(stdout, QStringLiteral("Published %1 to %2/%3/%4.chg.")
-                      .arg(Counted(report.publishedChanges, "change", "changes"), folder.Dir(), report.device)
+                      .arg(report.snapshot ? QStringLiteral("a snapshot of %1")
+                                                 .arg(Counted(report.publishedChanges, "category or entry",
+                                                              "categories and entries"))
+                                           : Counted(report.publishedChanges, "change", "changes"),
+                           folder.Dir(), report.device)
                       .arg(report.published));
   else
     Print(stdout, QStringLiteral("Nothing new to publish."));
@@ -578,6 +582,9 @@ int SyncCommand(const TArguments& args) {
     Print(stdout, QStringLiteral("%1 for %2 category to arrive.")
                       .arg(Counted(report.waiting, "entry waits", "entries wait"),
                            report.waiting == 1 ? QStringLiteral("its") : QStringLiteral("their")));
+  if (report.removed)
+    Print(stdout, QStringLiteral("Removed %1 of this notebook's that every device has applied.")
+                      .arg(Counted(report.removed, "change file", "change files")));
   for (const QString& note : report.notes) Print(stdout, note);
   for (const QString& skipped : report.skipped) Print(stderr, QStringLiteral("Skipped: %1").arg(skipped));
   return 0;

@@ -82,6 +82,9 @@ TEST_F(SyncFixture, MergeRules) {
          sql("UPDATE notes SET Entered = '2024-07-01 08:00:00'")(b);
        },
        {QStringLiteral("Posao | E | b0 | 2024-07-01T08:00:00 | -")}},
+      {"a date with the time of day midnight arrives as it was written",
+       [&](TDevice& a, TDevice&) { sql("UPDATE notes SET Entered = '2024-06-01 00:00:00'")(a); },
+       {QStringLiteral("Posao | E | b0 | 2024-06-01 | -")}},
       {"the later of two category names wins",
        [&](TDevice& a, TDevice& b) {
          sql("UPDATE kategorije SET Category = 'A-ime' WHERE Category = 'Posao'")(a);
