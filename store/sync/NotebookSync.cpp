@@ -240,6 +240,7 @@ private:
   qint64 Insert(const char* table, const char* key, TObject& o, const QString& columns,
                 const std::vector<QVariant>& values);
   void Forget(TObject& o);
+  bool Changed() const;
   void Save();
   void PutRecords();
   std::vector<TObjectChange> Snapshot() const;
@@ -261,6 +262,11 @@ private:
   qint64 FSince = 0;
   qint64 FWall = 0;
   quint32 FCounter = 0;
+  // As the notebook had them: the clock, and the folder it remembered.
+  qint64 FLoadedWall = 0;
+  quint32 FLoadedCounter = 0;
+  QString FRememberedDir;
+  TSecret FRememberedKey;
 
   std::map<QString, TObject> FObjects;
   std::map<qint64, QString> FCategoryOf;
@@ -356,6 +362,8 @@ void TRound::TakeIdentity() {
   FSequence = quint64(st2.ColumnInt64(4));
   FWall = st2.ColumnInt64(5);
   FCounter = quint32(st2.ColumnInt64(6));
+  FLoadedWall = FWall;
+  FLoadedCounter = FCounter;
   FSnapshot = quint64(st2.ColumnInt64(7));
   FSince = st2.ColumnInt64(8);
   if (st2.Column(1).toString() != FMachine || st2.ColumnInt64(2) != FFileDev || st2.ColumnInt64(3) != FFileIno)
@@ -373,6 +381,10 @@ void TRound::TakeIdentity() {
 }
 
 void TRound::LoadState() {
+  if (std::optional<TRememberedFolder> remembered = RememberedFolder(FDb)) {
+    FRememberedDir = remembered->dir;
+    FRememberedKey = std::move(remembered->key);
+  }
   {
     TSqlStatement st = FDb.Prepare(QStringLiteral("SELECT uid, kind, local, former, state FROM sync_ids"));
     while (st.Step()) {
@@ -744,6 +756,16 @@ qint64 TRound::Insert(const char* table, const char* key, TObject& o, const QStr
   return *o.local;
 }
 
+bool TRound::Changed() const {
+  if (!FReport.newDevice.isEmpty() || FReport.published || !FNewlyApplied.empty() || !FNamesChanged.empty() ||
+      FWall != FLoadedWall || FCounter != FLoadedCounter || FRememberedDir != FFolder.Dir() ||
+      !(FRememberedKey == FFolder.Key()))
+    return true;
+  for (const auto& [id, o] : FObjects)
+    if (o.dirty) return true;
+  return false;
+}
+
 void TRound::Save() {
   TSqlStatement ids = FDb.Prepare(QStringLiteral(
       "INSERT OR REPLACE INTO sync_ids (uid, kind, local, former, alive, state) VALUES (?, ?, ?, ?, ?, ?)"));
@@ -882,8 +904,11 @@ TSyncReport TRound::Run() {
     FReport.publishedChanges = int(changes.objects.size());
     FReport.snapshot = changes.snapshot;
   }
-  Save();
-  transaction.Commit();
+  // A round that brought and found nothing writes nothing: the window sees no change of the notebook.
+  if (Changed()) {
+    Save();
+    transaction.Commit();
+  }
   FReport.device = FDevice;
   PutRecords();
   Compact();

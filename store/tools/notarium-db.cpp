@@ -524,9 +524,10 @@ int SyncCommand(const TArguments& args) {
   }
   // A passphrase's key derives once: the folder's key, when the folder is joined, is derived from a copy of it.
   std::optional<TSecret> passphrase;
+  // One key object for both opens: it derives the key once.
   TNotebookKey key;
   try {
-    const TSqlDatabase tried(file, TNotebookKey(), TSqlDatabase::OpenMode::ReadOnly);
+    const TSqlDatabase tried(file, key, TSqlDatabase::OpenMode::ReadOnly);
   } catch (const EDatabaseError& e) {
     if (e.Kind() != TDbFailure::OtherKey) throw;
     passphrase = PassphraseFrom(

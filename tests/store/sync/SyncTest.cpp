@@ -501,3 +501,20 @@ TEST_F(SyncFixture, AConflictOfAKeptTextIsKeptToo) {
             "Posao | E | b-b |  | -");
   EXPECT_EQ(a.Export().toStdString(), b.Export().toStdString());
 }
+
+// A round that finds nothing to publish or apply leaves the notebook untouched, so that a window watching it for
+// another program's saves does not read it again after every round.
+TEST_F(SyncFixture, ARoundWithNothingNewWritesNothing) {
+  TDevice& a = Device(QStringLiteral("A"));
+  a.Exec(QStringLiteral("INSERT INTO kategorije (Category) VALUES ('Posao')"));
+  a.Round();
+  TSqlDatabase window(a.notebook, a.key, TSqlDatabase::OpenMode::MustExist);
+  const qint64 before = window.DataVersion();
+  a.clock += 60000;
+  EXPECT_EQ(a.Round().published, 0U);
+  EXPECT_EQ(window.DataVersion(), before);
+  a.Exec(QStringLiteral("UPDATE kategorije SET Category = 'Kuća'"));
+  const qint64 edited = window.DataVersion();
+  EXPECT_EQ(a.Round().published, 2U);
+  EXPECT_NE(window.DataVersion(), edited);
+}
