@@ -826,9 +826,15 @@ void TRound::PutRecords() {
   for (const auto& [device, sequence] : pending) upto[device] = std::min(upto[device], sequence - 1);
   QJsonObject progress;
   for (const auto& [device, sequence] : upto) progress.insert(device, QString::number(sequence));
+  // Written only when they say something new: every write is a change the sync engine carries to every machine,
+  // whose watchers would start a round there, which would write its records again.
+  const auto put = [this](const QString& name, const QByteArray& plain) {
+    const std::optional<TChangeFileRead> now = FFolder.ReadRecord(FDevice, name);
+    if (!now || now->fault != TChangeFileFault::None || now->plain != plain) FFolder.PutRecord(FDevice, name, plain);
+  };
   try {
-    FFolder.PutRecord(FDevice, QStringLiteral("name"), FName.toUtf8());
-    FFolder.PutRecord(FDevice, QStringLiteral("progress"), QJsonDocument(progress).toJson(QJsonDocument::Compact));
+    put(QStringLiteral("name"), FName.toUtf8());
+    put(QStringLiteral("progress"), QJsonDocument(progress).toJson(QJsonDocument::Compact));
   } catch (const ESyncFolderError& e) {
     FReport.notes << e.Message();
   }

@@ -2,12 +2,15 @@
 // between: what every merge rule ends with, on every device alike.
 #include "SyncFixture.h"
 
+#include <QDirIterator>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
 #include <algorithm>
 #include <functional>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -517,4 +520,32 @@ TEST_F(SyncFixture, ARoundWithNothingNewWritesNothing) {
   const qint64 edited = window.DataVersion();
   EXPECT_EQ(a.Round().published, 2U);
   EXPECT_NE(window.DataVersion(), edited);
+}
+
+// Nor anything to the folder: a sync engine would carry any write to every machine, and their watchers would start
+// rounds there, which would write again.
+TEST_F(SyncFixture, ARoundWithNothingNewWritesNothingToTheFolder) {
+  TDevice& a = Device(QStringLiteral("A"));
+  TDevice& b = Device(QStringLiteral("B"), &a);
+  a.Exec(QStringLiteral("INSERT INTO kategorije (Category) VALUES ('Posao')"));
+  a.Round();
+  b.Round();
+  a.Round();
+  const auto state = [&] {
+    QStringList files;
+    QDirIterator it(a.folder, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+      // A file written again is a new file under the name (a record is replaced whole): another inode.
+      const QString path = it.next();
+      struct stat st {};
+      ::stat(QFile::encodeName(path).constData(), &st);
+      files << QStringLiteral("%1 %2").arg(path).arg(st.st_ino);
+    }
+    files.sort();
+    return files.join(QLatin1Char('\n')).toStdString();
+  };
+  const std::string before = state();
+  a.Round();
+  b.Round();
+  EXPECT_EQ(state(), before);
 }
