@@ -341,6 +341,8 @@ void TRound::NewDevice(const QString& why) {
   FSnapshot = 0;
   FSince = 0;
   FReport.newDevice = why;
+  FNames[FDevice] = FName;
+  FNamesChanged.insert(FDevice);
 }
 
 void TRound::TakeIdentity() {
@@ -905,7 +907,18 @@ TSyncReport TRound::Run() {
     } else {
       changes.objects = std::move(FOutgoing);
     }
-    FFolder.Publish(FDevice, FSequence, EncodeChangeSet(changes));
+    try {
+      FFolder.Publish(FDevice, FSequence, EncodeChangeSet(changes));
+    } catch (const ESyncFolderError& e) {
+      // Another notebook wrote that file since this round looked: it writes as this one. This one takes an id
+      // of its own and writes its changes as that device's first file.
+      if (e.Fault != TSyncFolderFault::Exists) throw;
+      NewDevice(QStringLiteral("another notebook wrote %1/%2.chg, as this one").arg(FDevice).arg(FSequence));
+      changes.device = FDevice;
+      changes.sequence = FSequence = 1;
+      if (changes.snapshot) FSnapshot = FSequence;
+      FFolder.Publish(FDevice, FSequence, EncodeChangeSet(changes));
+    }
     FReport.published = FSequence;
     FReport.publishedChanges = int(changes.objects.size());
     FReport.snapshot = changes.snapshot;

@@ -22,27 +22,35 @@
 //   sync_names    the devices' names (their host names), for conflict markers.
 //   sync_folder   the folder and its key, remembered inside the encrypted file.
 //
-// A round, in one write transaction (the engine's busy wait keeps it beside
-// the window, which saves through the write-ahead log):
-//  1. Publish: the notebook's two tables are compared with sync_fields, so
+// A round reads and checks the other devices' new change files first, then
+// takes the notebook in one write transaction (the engine's busy wait keeps
+// it beside the window, which saves through the write-ahead log; a round
+// that brings and finds nothing writes nothing, to the notebook or the
+// folder):
+//  1. Publish: the notebook's two tables are compared with sync_ids, so
 //     that a change made by any program is found. A changed field gets the
 //     clock of its object's edit (one per object per round), a new row a new
 //     id, a row gone a delete. They go into DIR/<device>/<sequence>.chg.
 //  2. Apply: every other device's change file not yet applied, merged field
-//     by field into sync_fields:
+//     by field into sync_ids (a file that cannot be read or checked whole is
+//     skipped, named, and tried again next round):
 //     - the higher clock wins; equal clocks (only the conflict copies below
 //       are written with equal clocks on several machines) keep the greater
 //       value, so any order of merging ends alike;
 //     - a delete records the clocks its writer had seen; an object is alive
 //       while any field's clock is newer than the delete saw, so an edit made
 //       without having seen the delete brings the entry back;
-//     - a title or body whose winner had not seen the loser (its base is not
-//       the loser's clock) keeps the losing text as a new entry in the same
-//       category, titled with the title it had and a marker naming the losing
-//       machine and the edit's time in UTC. Its id comes from the entry's id
-//       and the losing clock, and its fields carry the losing clock, so every
-//       machine makes the same entry once; a later edit that shows the loser
-//       was seen by its own writer (its base) takes the copy back again;
+//     - a title or body that loses to a version whose writer had not seen it
+//       (no version merged names it as the value it replaced, its base) is
+//       kept as a new entry, titled with the title it had and a marker in the
+//       round's language naming the losing machine and the edit's time in
+//       UTC, entered at that time, in the category of the entry it came from
+//       (following that entry). Its id comes from the entry's id and the
+//       losing clock, its fields carry the losing clock, and it is published,
+//       so every machine has the same entry once; machines of two languages
+//       settle on the greater text. A version merged later that names the
+//       loser as its base takes the copy back again, so the files' order
+//       does not matter;
 //     - a category stays (or comes back) while an alive entry is in it, so an
 //       entry added on one machine to a category deleted on another is kept
 //       with its category; an entry whose category has not arrived waits in
