@@ -23,7 +23,8 @@ namespace {
 const char* const kTables[] = {
     "CREATE TABLE IF NOT EXISTS sync_device (one INTEGER PRIMARY KEY CHECK (one = 1), device TEXT NOT NULL,"
     " machine TEXT NOT NULL, file_dev INTEGER NOT NULL, file_ino INTEGER NOT NULL, sequence INTEGER NOT NULL,"
-    " wall INTEGER NOT NULL, counter INTEGER NOT NULL, snapshot INTEGER NOT NULL, since INTEGER NOT NULL)",
+    " wall INTEGER NOT NULL, counter INTEGER NOT NULL, snapshot INTEGER NOT NULL, since INTEGER NOT NULL,"
+    " digest TEXT NOT NULL)",
     "CREATE TABLE IF NOT EXISTS sync_ids (uid TEXT PRIMARY KEY, kind INTEGER NOT NULL, local INTEGER,"
     " former INTEGER, alive INTEGER NOT NULL, state BLOB NOT NULL)",
     "CREATE TABLE IF NOT EXISTS sync_applied (device TEXT NOT NULL, sequence INTEGER NOT NULL,"
@@ -241,6 +242,8 @@ private:
                 const std::vector<QVariant>& values);
   void Forget(TObject& o);
   bool Changed() const;
+  QString Digest();
+  bool NothingNew();
   void Save();
   void PutRecords();
   std::vector<TObjectChange> Snapshot() const;
@@ -265,6 +268,9 @@ private:
   // As the notebook had them: the clock, and the folder it remembered.
   qint64 FLoadedWall = 0;
   quint32 FLoadedCounter = 0;
+  // The digest of the notebook's two tables as the last round left them.
+  QString FLoadedDigest;
+  QString FDigest;
   QString FRememberedDir;
   TSecret FRememberedKey;
 
@@ -355,7 +361,7 @@ void TRound::TakeIdentity() {
   FFileDev = qint64(st.st_dev);
   FFileIno = qint64(st.st_ino);
   TSqlStatement st2 = FDb.Prepare(QStringLiteral(
-      "SELECT device, machine, file_dev, file_ino, sequence, wall, counter, snapshot, since FROM sync_device"));
+      "SELECT device, machine, file_dev, file_ino, sequence, wall, counter, snapshot, since, digest FROM sync_device"));
   if (!st2.Step()) {
     NewDevice(QStringLiteral("its first round"));
     return;
@@ -368,6 +374,7 @@ void TRound::TakeIdentity() {
   FLoadedCounter = FCounter;
   FSnapshot = quint64(st2.ColumnInt64(7));
   FSince = st2.ColumnInt64(8);
+  FLoadedDigest = st2.Column(9).toString();
   if (st2.Column(1).toString() != FMachine || st2.ColumnInt64(2) != FFileDev || st2.ColumnInt64(3) != FFileIno)
     NewDevice(QStringLiteral("it is a copy of the notebook that wrote as %1 (moved, copied or restored from a "
                              "backup), which may go on writing as that")
@@ -759,8 +766,8 @@ qint64 TRound::Insert(const char* table, const char* key, TObject& o, const QStr
 }
 
 bool TRound::Changed() const {
-  if (!FReport.newDevice.isEmpty() || FReport.published || !FNewlyApplied.empty() || !FNamesChanged.empty() ||
-      FWall != FLoadedWall || FCounter != FLoadedCounter || FRememberedDir != FFolder.Dir() ||
+  if (!FReport.newDevice.isEmpty() || FReport.published || FDigest != FLoadedDigest || !FNewlyApplied.empty() ||
+      !FNamesChanged.empty() || FWall != FLoadedWall || FCounter != FLoadedCounter || FRememberedDir != FFolder.Dir() ||
       !(FRememberedKey == FFolder.Key()))
     return true;
   for (const auto& [id, o] : FObjects)
@@ -797,7 +804,7 @@ void TRound::Save() {
     names.Step();
   }
   TSqlStatement device =
-      FDb.Prepare(QStringLiteral("INSERT OR REPLACE INTO sync_device VALUES (1, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+      FDb.Prepare(QStringLiteral("INSERT OR REPLACE INTO sync_device VALUES (1, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
   device.Bind(1, FDevice);
   device.Bind(2, FMachine);
   device.Bind(3, FFileDev);
@@ -807,6 +814,7 @@ void TRound::Save() {
   device.Bind(7, qint64(FCounter));
   device.Bind(8, qint64(FSnapshot));
   device.Bind(9, FSince);
+  device.Bind(10, FDigest);
   device.Step();
   TSqlStatement folder = FDb.Prepare(QStringLiteral("INSERT OR REPLACE INTO sync_folder VALUES (1, ?, ?)"));
   folder.Bind(1, FFolder.Dir());
@@ -885,11 +893,59 @@ void TRound::Compact() {
   }
 }
 
+// A digest of every row of the notebook's two tables.
+QString TRound::Digest() {
+  QCryptographicHash hash(QCryptographicHash::Sha256);
+  const auto add = [&](TSqlStatement& st) {
+    for (int i = 0; i < st.ColumnCount(); ++i) {
+      if (st.IsNull(i)) {
+        hash.addData("N");
+      } else if (st.IsInteger(i)) {
+        const qint64 n = st.ColumnInt64(i);
+        hash.addData("I");
+        hash.addData(QByteArrayView(reinterpret_cast<const char*>(&n), sizeof n));
+      } else {
+        const QByteArrayView text = st.ColumnUtf8(i);
+        const qint64 size = text.size();
+        hash.addData("T");
+        hash.addData(QByteArrayView(reinterpret_cast<const char*>(&size), sizeof size));
+        hash.addData(text);
+      }
+    }
+  };
+  TSqlStatement categories = FDb.Prepare(QStringLiteral("SELECT ID, Category FROM kategorije ORDER BY ID"));
+  while (categories.Step()) add(categories);
+  hash.addData("|");
+  TSqlStatement entries =
+      FDb.Prepare(QStringLiteral("SELECT NoteID, Title, Body, Entered, Cat_id, Favorite FROM notes ORDER BY NoteID"));
+  while (entries.Step()) add(entries);
+  return QString::fromLatin1(hash.result().toHex());
+}
+
+// Whether the round has nothing to do: no other device's file to apply (or to try again), this notebook's id is its
+// own, the notebook is as the last round left it, and the folder is the one remembered. Then the side tables are
+// not even read.
+bool TRound::NothingNew() {
+  if (!FReadAhead.empty() || !FReport.newDevice.isEmpty() || FLoadedDigest.isEmpty()) return false;
+  FDigest = Digest();
+  if (FDigest != FLoadedDigest) return false;
+  const std::optional<TRememberedFolder> remembered = RememberedFolder(FDb);
+  return remembered && remembered->dir == FFolder.Dir() && remembered->key == FFolder.Key();
+}
+
 TSyncReport TRound::Run() {
   ReadAhead();
   TSqlTransaction transaction(FDb);
   for (const char* sql : kTables) FDb.Exec(QString::fromLatin1(sql));
   TakeIdentity();
+  if (NothingNew()) {
+    FReport.device = FDevice;
+    TSqlStatement waiting =
+        FDb.Prepare(QStringLiteral("SELECT count(*) FROM sync_ids WHERE kind = 1 AND local IS NULL AND alive = 1"));
+    if (waiting.Step()) FReport.waiting = int(waiting.ColumnInt64(0));
+    Compact();
+    return FReport;
+  }
   LoadState();
   Compare();
   Apply();
@@ -923,6 +979,7 @@ TSyncReport TRound::Run() {
     FReport.publishedChanges = int(changes.objects.size());
     FReport.snapshot = changes.snapshot;
   }
+  FDigest = Digest();
   // A round that brought and found nothing writes nothing: the window sees no change of the notebook.
   if (Changed()) {
     Save();
