@@ -23,9 +23,10 @@ QByteArray Hashed(QByteArrayView what, QByteArrayView key) {
 void CheckFolder(const QString& dir) {
   const QFileInfo info(dir);
   if (!info.exists())
-    throw ESyncFolderError(TSyncFolderFault::Missing, QStringLiteral("The sync folder %1 does not exist.").arg(dir));
+    throw ESyncFolderError(TSyncFolderFault::Missing, QStringLiteral("The sync folder %1 is missing.").arg(dir));
   if (!info.isDir())
-    throw ESyncFolderError(TSyncFolderFault::NotAFolder, QStringLiteral("%1 is not a folder.").arg(dir));
+    throw ESyncFolderError(TSyncFolderFault::NotAFolder,
+                           QStringLiteral("The sync folder %1 is not a folder.").arg(dir));
 }
 
 QString KeyPath(const QString& dir) { return QDir(dir).filePath(TSyncFolder::KeyFileName()); }

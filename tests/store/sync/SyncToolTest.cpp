@@ -103,7 +103,7 @@ TEST(NotariumDbSync, Refusals) {
   };
   const Row rows[] = {
       {"sync a.mdb", 1, "has no sync folder yet: give one with --folder DIR"},
-      {"sync a.mdb --folder missing", 1, "missing does not exist"},
+      {"sync a.mdb --folder missing", 1, "missing is missing"},
       {"sync a.mdb --folder plain", 1, "is not a folder"},
       {"sync a.mdb --folder theirs", 1, "another notebook"},
       {"sync none.mdb --folder theirs", 1, "none.mdb does not exist"},
