@@ -181,5 +181,5 @@ TEST(NotariumDbSync, APassphraseNotebooksFolder) {
   EXPECT_EQ(later.code, 0) << Said(later);
   const Result a = Tool(dir.path(), Args("sync a.mdb --folder shared"));
   EXPECT_EQ(a.code, 1) << Said(a);
-  EXPECT_TRUE(a.err.contains(QStringLiteral("another notebook"))) << Said(a);
+  EXPECT_TRUE(a.err.contains(QStringLiteral("belongs to"))) << Said(a);
 }
