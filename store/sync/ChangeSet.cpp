@@ -6,7 +6,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+
 #include <QTime>
+#include <optional>
 
 namespace {
 
@@ -99,7 +101,13 @@ quint32 ClockCounter(const QString& clock) { return quint32(clock.mid(16, 8).toU
 QString ClockDevice(const QString& clock) { return clock.mid(24); }
 
 QByteArray EncodeChangeSet(const TChangeSet& changes) {
-  QJsonArray objects;
+  const QJsonObject header{{QStringLiteral("format"), QStringLiteral("notarium-changes")},
+                           {QStringLiteral("version"), kChangeSetVersion},
+                           {QStringLiteral("device"), changes.device},
+                           {QStringLiteral("name"), changes.name},
+                           {QStringLiteral("sequence"), QString::number(changes.sequence)},
+                           {QStringLiteral("snapshot"), changes.snapshot}};
+  QByteArray lines = QJsonDocument(header).toJson(QJsonDocument::Compact) + '\n';
   for (const TObjectChange& change : changes.objects) {
     QJsonObject fields;
     QJsonObject seen;
@@ -120,16 +128,9 @@ QByteArray EncodeChangeSet(const TChangeSet& changes) {
                    change.kind == TSyncKind::Category ? QStringLiteral("category") : QStringLiteral("entry")}};
     if (!fields.isEmpty()) o.insert(QStringLiteral("fields"), fields);
     if (!seen.isEmpty()) o.insert(QStringLiteral("seen"), seen);
-    objects.append(o);
+    lines += QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n';
   }
-  const QJsonObject document{{QStringLiteral("format"), QStringLiteral("notarium-changes")},
-                             {QStringLiteral("version"), kChangeSetVersion},
-                             {QStringLiteral("device"), changes.device},
-                             {QStringLiteral("name"), changes.name},
-                             {QStringLiteral("sequence"), QString::number(changes.sequence)},
-                             {QStringLiteral("snapshot"), changes.snapshot},
-                             {QStringLiteral("objects"), objects}};
-  const QByteArray packed = qCompress(QJsonDocument(document).toJson(QJsonDocument::Compact));
+  const QByteArray packed = qCompress(lines);
   return QByteArray(kMagic) + QCryptographicHash::hash(packed, QCryptographicHash::Sha256) + packed;
 }
 
@@ -149,10 +150,21 @@ TChangeSet DecodeChangeSet(const QByteArray& plain) {
   if (qsizetype(size) > kMaxPlain) Refuse(QStringLiteral("it is damaged"));
   const QByteArray json = qUncompress(packed);
   if (json.isEmpty()) Refuse(QStringLiteral("it is damaged or cut short"));
-  QJsonParseError error{};
-  const QJsonDocument document = QJsonDocument::fromJson(json, &error);
-  if (error.error != QJsonParseError::NoError || !document.isObject()) Refuse(QStringLiteral("it is damaged"));
-  const QJsonObject root = document.object();
+  // A line at a time: a large file is never one tree of JSON in memory.
+  qsizetype at = 0;
+  const auto line = [&]() -> std::optional<QJsonObject> {
+    if (at >= json.size()) return std::nullopt;
+    qsizetype end = json.indexOf('\n', at);
+    if (end < 0) end = json.size();
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(json.mid(at, end - at), &error);
+    at = end + 1;
+    if (error.error != QJsonParseError::NoError || !document.isObject()) Refuse(QStringLiteral("it is damaged"));
+    return document.object();
+  };
+  const std::optional<QJsonObject> first = line();
+  if (!first) Refuse(QStringLiteral("it is damaged"));
+  const QJsonObject& root = *first;
   if (root.value(QStringLiteral("format")).toString() != QLatin1String("notarium-changes"))
     Refuse(QStringLiteral("it is not a change file"));
   const int version = root.value(QStringLiteral("version")).toInt(0);
@@ -167,8 +179,8 @@ TChangeSet DecodeChangeSet(const QByteArray& plain) {
   changes.sequence = root.value(QStringLiteral("sequence")).toString().toULongLong(&ok);
   changes.snapshot = root.value(QStringLiteral("snapshot")).toBool();
   if (!IsSyncId(changes.device) || !ok) Refuse(QStringLiteral("its device or sequence is malformed"));
-  for (const QJsonValueConstRef item : root.value(QStringLiteral("objects")).toArray()) {
-    const QJsonObject o = item.toObject();
+  while (const std::optional<QJsonObject> next = line()) {
+    const QJsonObject& o = *next;
     TObjectChange change;
     change.id = o.value(QStringLiteral("id")).toString();
     const QString kind = o.value(QStringLiteral("kind")).toString();

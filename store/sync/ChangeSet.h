@@ -1,13 +1,15 @@
 // What one round of a device carries to the others: the changed fields of
 // categories and entries, each with its clock, and the deletes, as a versioned,
-// compressed JSON document (the change file's plain text, which the folder
-// layer encrypts):
+// compressed JSON text, a line each for the round and for each category or
+// entry (the change file's plain text, which the folder layer encrypts):
 //
-//   "NSC1" + SHA-256 of the rest + qCompress({"format": "notarium-changes", "version": 1,
-//     "device": "<32 hex>", "name": "<host name>", "sequence": 7,
-//     "objects": [{"id": "<32 hex>", "kind": "category" | "entry",
-//                  "fields": {"title": {"v": "...", "c": "<clock>", "b": "<clock>", "x": "..."}},
-//                  "seen": {"title": "<clock>"}}]})
+//   "NSC1" + SHA-256 of the rest + qCompress(
+//     {"format": "notarium-changes", "version": 1, "device": "<32 hex>",
+//      "name": "<host name>", "sequence": "7", "snapshot": false}
+//     {"id": "<32 hex>", "kind": "category" | "entry",
+//      "fields": {"title": {"v": "...", "c": "<clock>", "b": "<clock>", "x": "..."}},
+//      "seen": {"title": "<clock>"}}
+//     ...)
 //
 // "v" is the value (text, null, or 0/1 for "favorite"; a category's id for an
 // entry's "category"), "c" the clock of the edit, "b" the clock of the value
