@@ -26,7 +26,8 @@ const char* const kTables[] = {
     " wall INTEGER NOT NULL, counter INTEGER NOT NULL, snapshot INTEGER NOT NULL, since INTEGER NOT NULL,"
     " digest TEXT NOT NULL)",
     "CREATE TABLE IF NOT EXISTS sync_ids (uid TEXT PRIMARY KEY, kind INTEGER NOT NULL, local INTEGER,"
-    " former INTEGER, alive INTEGER NOT NULL, state BLOB NOT NULL)",
+    " former INTEGER, alive INTEGER NOT NULL, category TEXT, digest INTEGER NOT NULL) WITHOUT ROWID",
+    "CREATE TABLE IF NOT EXISTS sync_state (uid TEXT PRIMARY KEY, state BLOB NOT NULL)",
     "CREATE TABLE IF NOT EXISTS sync_applied (device TEXT NOT NULL, sequence INTEGER NOT NULL,"
     " PRIMARY KEY (device, sequence)) WITHOUT ROWID",
     "CREATE TABLE IF NOT EXISTS sync_names (device TEXT PRIMARY KEY, name TEXT NOT NULL)",
@@ -86,14 +87,52 @@ struct TObject {
   bool dirty = false;
   // Of a title and a body: the clocks of the versions that writers replaced having seen them.
   std::array<std::set<QString>, kFieldCount> overwritten;
+  // The fields are read from the side table only when a round needs them; until then what the row says beside
+  // them: whether it is alive, an entry's category field, and the digest of its row as the notebook had it.
+  bool loaded = true;
+  bool storedAlive = false;
+  QString storedCategory;
+  quint64 rowDigest = 0;
 
   // Alive while any field was written after what the last delete had seen.
   bool Alive() const {
+    if (!loaded) return storedAlive;
     for (int f = 0; f < kFieldCount; ++f)
       if (fields[f].Written() && fields[f].clock > seen[f]) return true;
     return false;
   }
+  QVariant Category() const {
+    if (loaded) return fields[kCategory].value;
+    return storedCategory.isNull() ? QVariant() : QVariant(storedCategory);
+  }
 };
+
+// A digest of a row's values as the notebook holds them (FNV-1a, the same on every machine and run).
+quint64 RowDigest(const std::array<QVariant, kFieldCount>& values) {
+  quint64 h = 14695981039346656037ULL;
+  const auto add = [&h](QByteArrayView bytes) {
+    for (const char c : bytes) {
+      h ^= quint8(c);
+      h *= 1099511628211ULL;
+    }
+  };
+  for (const QVariant& v : values) {
+    if (v.isNull()) {
+      add("N");
+    } else if (v.typeId() == QMetaType::QString) {
+      const QByteArray utf8 = v.toString().toUtf8();
+      const qint64 size = utf8.size();
+      add("T");
+      add(QByteArrayView(reinterpret_cast<const char*>(&size), sizeof size));
+      add(utf8);
+    } else {
+      const qint64 n = v.toLongLong();
+      add("I");
+      add(QByteArrayView(reinterpret_cast<const char*>(&n), sizeof n));
+    }
+  }
+  return h == 0 ? 1 : h;
+}
 
 // An object's fields as the side table keeps them, one blob a row: a version byte, the devices its clocks name
 // (each once), then per field a byte of flags and what they say is there. A clock is its wall time, counter and
@@ -223,6 +262,8 @@ private:
   void TakeIdentity();
   void NewDevice(const QString& why);
   void LoadState();
+  // Reads the fields of `o` from the side table, once.
+  TObject& Load(const QString& id, TObject& o);
   void Compare();
   void CompareObject(const QString& id, TObject& o, const std::array<QVariant, kFieldCount>& values,
                      const std::set<int>& fields);
@@ -246,7 +287,7 @@ private:
   bool NothingNew();
   void Save();
   void PutRecords();
-  std::vector<TObjectChange> Snapshot() const;
+  std::vector<TObjectChange> Snapshot();
   void Compact();
 
   TSqlDatabase& FDb;
@@ -271,10 +312,12 @@ private:
   // The digest of the notebook's two tables as the last round left them.
   QString FLoadedDigest;
   QString FDigest;
+  bool FWroteNotebook = false;
   QString FRememberedDir;
   TSecret FRememberedKey;
 
   std::map<QString, TObject> FObjects;
+  std::optional<TSqlStatement> FStateOf;
   std::map<qint64, QString> FCategoryOf;
   std::map<qint64, QString> FEntryOf;
   std::map<QString, QString> FNames;
@@ -389,13 +432,26 @@ void TRound::TakeIdentity() {
       }
 }
 
+TObject& TRound::Load(const QString& id, TObject& o) {
+  if (o.loaded) return o;
+  if (!FStateOf) FStateOf.emplace(FDb.Prepare(QStringLiteral("SELECT state FROM sync_state WHERE uid = ?")));
+  FStateOf->Reset();
+  FStateOf->Bind(1, id);
+  if (!FStateOf->Step() || !ReadState(FStateOf->ColumnBlob(0), o))
+    throw EDatabaseError(
+        QStringLiteral("The sync tables of the notebook %1 are damaged (%2); nothing was synced.").arg(FDb.Path(), id));
+  o.loaded = true;
+  return o;
+}
+
 void TRound::LoadState() {
   if (std::optional<TRememberedFolder> remembered = RememberedFolder(FDb)) {
     FRememberedDir = remembered->dir;
     FRememberedKey = std::move(remembered->key);
   }
   {
-    TSqlStatement st = FDb.Prepare(QStringLiteral("SELECT uid, kind, local, former, state FROM sync_ids"));
+    TSqlStatement st =
+        FDb.Prepare(QStringLiteral("SELECT uid, kind, local, former, alive, category, digest FROM sync_ids"));
     while (st.Step()) {
       const QString id = st.Column(0).toString();
       TObject& o = FObjects[id];
@@ -405,9 +461,10 @@ void TRound::LoadState() {
         o.local = st.ColumnInt64(2);
         (o.kind == TSyncKind::Category ? FCategoryOf : FEntryOf)[*o.local] = id;
       }
-      if (!ReadState(st.ColumnBlob(4), o))
-        throw EDatabaseError(QStringLiteral("The sync tables of the notebook %1 are damaged (%2); nothing was synced.")
-                                 .arg(FDb.Path(), id));
+      o.loaded = false;
+      o.storedAlive = st.ColumnInt64(4) != 0;
+      if (!st.IsNull(5)) o.storedCategory = st.Column(5).toString();
+      o.rowDigest = quint64(st.ColumnInt64(6));
     }
   }
   {
@@ -464,7 +521,9 @@ void TRound::Compare() {
       present.insert(id);
       std::array<QVariant, kFieldCount> values;
       values[kName] = st.Column(1);
-      CompareObject(id, FObjects[id], values, {kName});
+      TObject& o = FObjects[id];
+      if (!o.loaded && o.rowDigest == RowDigest(values)) continue;
+      CompareObject(id, Load(id, o), values, {kName});
     }
   }
   {
@@ -484,12 +543,15 @@ void TRound::Compare() {
       const auto category = FCategoryOf.find(st.ColumnInt64(4));
       values[kCategory] = category == FCategoryOf.end() ? QVariant() : QVariant(category->second);
       values[kFavorite] = st.ColumnInt64(5);
-      CompareObject(id, FObjects[id], values, {kTitle, kBody, kEntered, kCategory, kFavorite});
+      TObject& o = FObjects[id];
+      if (!o.loaded && o.rowDigest == RowDigest(values)) continue;
+      CompareObject(id, Load(id, o), values, {kTitle, kBody, kEntered, kCategory, kFavorite});
     }
   }
   // A row gone from the notebook is deleted, as far as this notebook had seen it.
   for (auto& [id, o] : FObjects) {
     if (!o.local || present.count(id)) continue;
+    Load(id, o);
     Forget(o);
     TObjectChange& out = Outgoing(id, o.kind);
     for (int f = 0; f < kFieldCount; ++f)
@@ -504,7 +566,7 @@ QString TRound::CategoryOf(const QVariant& value) const {
     const auto it = FObjects.find(at.toString());
     if (it == FObjects.end()) return step == 0 ? at.toString() : QString();
     if (it->second.kind == TSyncKind::Category) return it->first;
-    at = it->second.fields[kCategory].value;
+    at = it->second.Category();
   }
   return {};
 }
@@ -577,7 +639,7 @@ void TRound::Merge(const TObjectChange& change) {
                          .arg(change.id);
     return;
   }
-  TObject& o = it->second;
+  TObject& o = Load(it->first, it->second);
   o.dirty = true;
   for (int f = 0; f < kFieldCount; ++f) {
     for (const QString& clock : change.overwritten[f])
@@ -639,7 +701,7 @@ void TRound::KeepLoser(const QString& id, int f, const TFieldVersion& loser) {
     it = FObjects.emplace(cid, TObject{}).first;
     ++FReport.conflicts;
   }
-  TObject& copy = it->second;
+  TObject& copy = Load(it->first, it->second);
   copy.dirty = true;
   TObjectChange& out = Outgoing(cid, TSyncKind::Entry);
   for (int g : {kTitle, kBody, kEntered, kCategory, kFavorite}) {
@@ -655,7 +717,7 @@ void TRound::KeepLoser(const QString& id, int f, const TFieldVersion& loser) {
 void TRound::Retract(const QString& id, const QString& clock) {
   const auto it = FObjects.find(ConflictId(id, clock));
   if (it == FObjects.end()) return;
-  TObject& copy = it->second;
+  TObject& copy = Load(it->first, it->second);
   for (int f = 0; f < kFieldCount; ++f)
     if (copy.fields[f].clock == clock && copy.seen[f] < clock) {
       copy.seen[f] = clock;
@@ -667,8 +729,8 @@ void TRound::Retract(const QString& id, const QString& clock) {
 void TRound::Materialize() {
   std::set<QString> used;
   for (const auto& [id, o] : FObjects)
-    if (o.kind == TSyncKind::Entry && o.Alive() && !CategoryOf(o.fields[kCategory].value).isEmpty())
-      used.insert(CategoryOf(o.fields[kCategory].value));
+    if (o.kind == TSyncKind::Entry && o.Alive() && !CategoryOf(o.Category()).isEmpty())
+      used.insert(CategoryOf(o.Category()));
   // Categories first, so that entries find theirs; one kept only for its entries comes back with its last name.
   std::set<QString> hidden;
   for (auto& [id, o] : FObjects) {
@@ -679,23 +741,27 @@ void TRound::Materialize() {
       continue;
     }
     if (!o.local) {
+      Load(id, o);
       FCategoryOf[Insert("kategorije", "ID", o, QStringLiteral("Category"), {o.fields[kName].value})] = id;
     } else if (o.dirty) {
       TSqlStatement st = FDb.Prepare(QStringLiteral("UPDATE kategorije SET Category = ? WHERE ID = ?"));
       st.Bind(1, o.fields[kName].value);
       st.Bind(2, *o.local);
       st.Step();
+      FWroteNotebook = true;
     }
   }
   TSqlStatement update = FDb.Prepare(
       QStringLiteral("UPDATE notes SET Title = ?, Body = ?, Entered = ?, Cat_id = ?, Favorite = ? WHERE NoteID = ?"));
   TSqlStatement remove = FDb.Prepare(QStringLiteral("DELETE FROM notes WHERE NoteID = ?"));
   for (auto& [id, o] : FObjects) {
-    const QString categoryId = CategoryOf(o.fields[kCategory].value);
-    const bool follows = !categoryId.isEmpty() && categoryId != o.fields[kCategory].value.toString();
-    if (o.kind != TSyncKind::Entry || (!o.dirty && o.local && !follows)) continue;
+    if (o.kind != TSyncKind::Entry) continue;
+    const QString categoryId = CategoryOf(o.Category());
+    const bool follows = !categoryId.isEmpty() && categoryId != o.Category().toString();
+    if (!o.dirty && o.local && !follows) continue;
     const bool alive = o.Alive();
     if (!o.dirty && !alive) continue;
+    Load(id, o);
     // An entry whose category another program deleted without it stays as it is.
     if (alive && o.local && o.fields[kCategory].value.isNull()) continue;
     std::optional<qint64> category;
@@ -715,6 +781,7 @@ void TRound::Materialize() {
       for (int i = 0; i < int(values.size()); ++i) update.Bind(i + 1, values[size_t(i)]);
       update.Bind(6, *o.local);
       update.Step();
+      FWroteNotebook = true;
       continue;
     }
     if (alive) ++FReport.waiting;
@@ -722,14 +789,16 @@ void TRound::Materialize() {
       remove.Reset();
       remove.Bind(1, *o.local);
       remove.Step();
+      FWroteNotebook = true;
       Forget(o);
     }
   }
   for (const QString& id : hidden) {
-    TObject& o = FObjects[id];
+    TObject& o = Load(id, FObjects[id]);
     TSqlStatement st = FDb.Prepare(QStringLiteral("DELETE FROM kategorije WHERE ID = ?"));
     st.Bind(1, *o.local);
     st.Step();
+    FWroteNotebook = true;
     Forget(o);
   }
 }
@@ -760,6 +829,7 @@ qint64 TRound::Insert(const char* table, const char* key, TObject& o, const QStr
   if (former) st.Bind(at++, *o.former);
   for (const QVariant& v : values) st.Bind(at++, v);
   st.Step();
+  FWroteNotebook = true;
   o.local = FDb.LastInsertRowId();
   o.dirty = true;
   return *o.local;
@@ -776,18 +846,42 @@ bool TRound::Changed() const {
 }
 
 void TRound::Save() {
-  TSqlStatement ids = FDb.Prepare(QStringLiteral(
-      "INSERT OR REPLACE INTO sync_ids (uid, kind, local, former, alive, state) VALUES (?, ?, ?, ?, ?, ?)"));
-  for (const auto& [id, o] : FObjects) {
-    if (!o.dirty) continue;
+  TSqlStatement ids =
+      FDb.Prepare(QStringLiteral("INSERT OR REPLACE INTO sync_ids (uid, kind, local, former, alive, category, digest) "
+                                 "VALUES (?, ?, ?, ?, ?, ?, ?)"));
+  TSqlStatement states = FDb.Prepare(QStringLiteral("INSERT OR REPLACE INTO sync_state (uid, state) VALUES (?, ?)"));
+  for (auto& [id, stored] : FObjects) {
+    if (!stored.dirty) continue;
+    const TObject& o = Load(id, stored);
+    // The row as the notebook holds it now, for the next round to pass over it while it is unchanged.
+    quint64 digest = 0;
+    if (o.local) {
+      std::array<QVariant, kFieldCount> values;
+      if (o.kind == TSyncKind::Category) {
+        values[kName] = o.fields[kName].value;
+      } else {
+        values[kTitle] = o.fields[kTitle].value;
+        values[kBody] = o.fields[kBody].value;
+        values[kEntered] = o.fields[kEntered].value;
+        const QString category = CategoryOf(o.fields[kCategory].value);
+        values[kCategory] = category.isEmpty() ? QVariant() : QVariant(category);
+        values[kFavorite] = o.fields[kFavorite].Written() ? o.fields[kFavorite].value : QVariant(qint64(0));
+      }
+      digest = RowDigest(values);
+    }
     ids.Reset();
     ids.Bind(1, id);
     ids.Bind(2, qint64(o.kind == TSyncKind::Category ? 0 : 1));
     ids.Bind(3, o.local ? QVariant(*o.local) : QVariant());
     ids.Bind(4, o.former ? QVariant(*o.former) : QVariant());
     ids.Bind(5, qint64(o.Alive() ? 1 : 0));
-    ids.BindBlob(6, WriteState(o));
+    ids.Bind(6, o.fields[kCategory].value);
+    ids.Bind(7, qint64(digest));
     ids.Step();
+    states.Reset();
+    states.Bind(1, id);
+    states.BindBlob(2, WriteState(o));
+    states.Step();
   }
   TSqlStatement applied = FDb.Prepare(QStringLiteral("INSERT OR IGNORE INTO sync_applied VALUES (?, ?)"));
   for (const auto& [device, sequence] : FNewlyApplied) {
@@ -850,10 +944,11 @@ void TRound::PutRecords() {
   }
 }
 
-std::vector<TObjectChange> TRound::Snapshot() const {
+std::vector<TObjectChange> TRound::Snapshot() {
   std::vector<TObjectChange> all;
   all.reserve(FObjects.size());
-  for (const auto& [id, o] : FObjects) {
+  for (auto& [id, stored] : FObjects) {
+    const TObject& o = Load(id, stored);
     TObjectChange change;
     change.id = id;
     change.kind = o.kind;
@@ -979,7 +1074,8 @@ TSyncReport TRound::Run() {
     FReport.publishedChanges = int(changes.objects.size());
     FReport.snapshot = changes.snapshot;
   }
-  FDigest = Digest();
+  // The notebook's tables as this round leaves them (as they were, unless the merge wrote to them).
+  if (FDigest.isEmpty() || FWroteNotebook) FDigest = Digest();
   // A round that brought and found nothing writes nothing: the window sees no change of the notebook.
   if (Changed()) {
     Save();

@@ -13,11 +13,15 @@
 //                 and the hybrid clock.
 //   sync_ids      the 128-bit id of each category and entry, by its local key
 //                 (NULL while it is not in the notebook: deleted, or waiting
-//                 for its category), whether it is alive, and its state, a
-//                 blob: per field the value as last published or applied,
-//                 its clock, the clock of the value it replaced (its base), a
-//                 body's title at the time, the delete's clock (seen), and of
-//                 a text the clocks of versions replaced knowingly.
+//                 for its category), whether it is alive, an entry's
+//                 category, and a digest of its row as the notebook held it
+//                 after the last round (a round reads the state of the rows
+//                 whose digest changed, and of those the merge touches, only).
+//   sync_state    per id a blob: per field the value as last published or
+//                 applied, its clock, the clock of the value it replaced (its
+//                 base), a body's title at the time, the delete's clock
+//                 (seen), and of a text the clocks of versions replaced
+//                 knowingly.
 //   sync_applied  which change files of other devices were applied.
 //   sync_names    the devices' names (their host names), for conflict markers.
 //   sync_folder   the folder and its key, remembered inside the encrypted file.
@@ -27,12 +31,12 @@
 // it beside the window, which saves through the write-ahead log; a round
 // that brings and finds nothing writes nothing, to the notebook or the
 // folder):
-//  1. Publish: the notebook's two tables are compared with sync_ids, so
+//  1. Publish: the notebook's two tables are compared with the side tables, so
 //     that a change made by any program is found. A changed field gets the
 //     clock of its object's edit (one per object per round), a new row a new
 //     id, a row gone a delete. They go into DIR/<device>/<sequence>.chg.
 //  2. Apply: every other device's change file not yet applied, merged field
-//     by field into sync_ids (a file that cannot be read or checked whole is
+//     by field into sync_state (a file that cannot be read or checked whole is
 //     skipped, named, and tried again next round):
 //     - the higher clock wins; equal clocks (only the conflict copies below
 //       are written with equal clocks on several machines) keep the greater
