@@ -107,6 +107,15 @@ struct TObject {
   }
 };
 
+// A category or entry the notebook has and the side tables do not yet.
+TObject NewObject(TSyncKind kind, qint64 local) {
+  TObject o;
+  o.kind = kind;
+  o.local = local;
+  o.dirty = true;
+  return o;
+}
+
 // A digest of a row's values as the notebook holds them (FNV-1a, the same on every machine and run).
 quint64 RowDigest(const std::array<QVariant, kFieldCount>& values) {
   quint64 h = 14695981039346656037ULL;
@@ -516,7 +525,7 @@ void TRound::Compare() {
       QString& id = FCategoryOf[key];
       if (id.isEmpty()) {
         id = NewId();
-        FObjects[id] = {TSyncKind::Category, key, {}, {}, {}, true, {}};
+        FObjects[id] = NewObject(TSyncKind::Category, key);
       }
       present.insert(id);
       std::array<QVariant, kFieldCount> values;
@@ -533,7 +542,7 @@ void TRound::Compare() {
       QString& id = FEntryOf[key];
       if (id.isEmpty()) {
         id = NewId();
-        FObjects[id] = {TSyncKind::Entry, key, {}, {}, {}, true, {}};
+        FObjects[id] = NewObject(TSyncKind::Entry, key);
       }
       present.insert(id);
       std::array<QVariant, kFieldCount> values;
