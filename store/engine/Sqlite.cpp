@@ -450,6 +450,10 @@ void TSqlStatement::Bind(int index, const QVariant& value) {
   FDb->Check(rc);
 }
 
+void TSqlStatement::BindBlob(int index, QByteArrayView bytes) {
+  FDb->Check(sqlite3_bind_blob64(FStmt, index, bytes.data(), sqlite3_uint64(bytes.size()), SQLITE_TRANSIENT));
+}
+
 bool TSqlStatement::Step() {
   const int rc = sqlite3_step(FStmt);
   if (rc == SQLITE_ROW) return true;
@@ -489,6 +493,11 @@ qint64 TSqlStatement::ColumnInt64(int i) const { return sqlite3_column_int64(FSt
 QByteArrayView TSqlStatement::ColumnUtf8(int i) const {
   const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(FStmt, i));
   return text ? QByteArrayView(text, sqlite3_column_bytes(FStmt, i)) : QByteArrayView();
+}
+
+QByteArrayView TSqlStatement::ColumnBlob(int i) const {
+  const auto* bytes = static_cast<const char*>(sqlite3_column_blob(FStmt, i));
+  return bytes ? QByteArrayView(bytes, sqlite3_column_bytes(FStmt, i)) : QByteArrayView();
 }
 
 QVariant TSqlStatement::Column(int i) const {

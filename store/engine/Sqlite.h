@@ -149,6 +149,8 @@ public:
 
   // Binds by position, from 1: null, integers, floats and text.
   void Bind(int index, const QVariant& value);
+  // Binds bytes as they are (a blob).
+  void BindBlob(int index, QByteArrayView bytes);
   // Steps once; true while there is a row.
   bool Step();
   void Reset();
@@ -169,6 +171,8 @@ public:
   // Column i as the engine's UTF-8 bytes, valid until the next step or reset;
   // empty for null.
   QByteArrayView ColumnUtf8(int i) const;
+  // Column i's bytes as they are (a blob), valid until the next step or reset; empty for null.
+  QByteArrayView ColumnBlob(int i) const;
 
 private:
   TSqlDatabase* FDb;

@@ -8,6 +8,8 @@
 //   notarium-db backup [FILE] DEST a consistent, encrypted copy, also while the notebook is in use
 //   notarium-db passphrase [FILE] [--remove]
 //                                  locks the notebook with a passphrase of the user's own, or the program's again
+//   notarium-db sync [FILE] [--folder DIR] [--language en|sr]
+//                                  one round of sync with a shared folder: publishes, then applies
 //
 // FILE is ./db.mdb when not given. A notebook with a passphrase of its own is
 // opened with the one read from --passphrase-file, or typed on the terminal.
@@ -19,6 +21,7 @@
 #include "store/engine/Passphrase.h"
 #include "store/engine/Secret.h"
 #include "store/engine/Sqlite.h"
+#include "store/sync/NotebookSync.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -51,6 +54,7 @@ int ExportCommand(const TArguments& args);
 int ImportCommand(const TArguments& args);
 int BackupCommand(const TArguments& args);
 int PassphraseCommand(const TArguments& args);
+int SyncCommand(const TArguments& args);
 
 // A command: its usage and what it does, how many arguments it takes besides its options, the options that take a
 // value (by the name the value is kept under), the options that stand alone, and the work.
@@ -134,6 +138,24 @@ const std::map<QString, TCommand> kCommands = {
       {kPassphraseFile, {QStringLiteral("--current-passphrase-file"), QStringLiteral("current-passphrase-file")}},
       {QStringLiteral("--remove")},
       &PassphraseCommand}},
+    {QStringLiteral("sync"),
+     {"notarium-db sync [FILE] [--folder DIR] [--passphrase-file F] [--language en|sr]",
+      "One round of sync with the folder DIR that a sync engine (Syncthing, a network share, a\n"
+      "stick) carries between machines: writes the notebook's changes since its last round into\n"
+      "DIR/<device>/<sequence>.chg, encrypted with a key from the notebook's password or\n"
+      "passphrase, then merges every other machine's changes into the notebook. The folder is\n"
+      "remembered in the notebook, so later rounds need only notarium-db sync [FILE]. A new\n"
+      "machine joins with notarium-db create, then notarium-db sync --folder DIR. Where both\n"
+      "machines changed one title or body, the losing text is kept as a new entry whose title\n"
+      "says so in the language given (en, the default, or sr). Safe while Notarium has the\n"
+      "notebook open.\n",
+      0,
+      1,
+      {kPassphraseFile,
+       {QStringLiteral("--folder"), QStringLiteral("folder")},
+       {QStringLiteral("--language"), QStringLiteral("language")}},
+      {},
+      &SyncCommand}},
 };
 
 void Print(FILE* out, const QString& text) { std::fprintf(out, "%s\n", text.toLocal8Bit().constData()); }
@@ -465,6 +487,107 @@ int PassphraseCommand(const TArguments& args) {
   Print(stdout, QStringLiteral("%1 (%2) is locked with %3 now.")
                     .arg(file, Contents(counts.entries, counts.categories),
                          remove ? QStringLiteral("the program's password") : QStringLiteral("your passphrase")));
+  return 0;
+}
+
+// The folder of the round: the one given (joined with the notebook's key, or opened with the key remembered for it),
+// or else the one remembered.
+TSyncFolder FolderOfRound(TSqlDatabase& db, const QString& file, const TArguments& args,
+                          const std::function<TNotebookKey()>& joinKey) {
+  const std::optional<TRememberedFolder> remembered = RememberedFolder(db);
+  const auto given = args.options.find(QStringLiteral("folder"));
+  if (given == args.options.end()) {
+    if (!remembered)
+      throw Exception(QStringLiteral("%1 has no sync folder yet: give one with --folder DIR.").arg(file));
+    return TSyncFolder::Open(remembered->dir, remembered->key);
+  }
+  const QString dir = Absolute(given->second);
+  if (remembered && remembered->dir == dir) {
+    try {
+      return TSyncFolder::Open(dir, remembered->key);
+    } catch (const ESyncFolderError& e) {
+      if (e.Fault != TSyncFolderFault::WrongKey) throw;
+    }
+  }
+  return TSyncFolder::Join(dir, joinKey());
+}
+
+int SyncCommand(const TArguments& args) {
+  const QString file = NotebookArgument(args.positional, 0);
+  TSyncOptions options;
+  const auto language = args.options.find(QStringLiteral("language"));
+  if (language != args.options.end()) {
+    if (language->second == QLatin1String("sr"))
+      options.language = TSyncLanguage::Serbian;
+    else if (language->second != QLatin1String("en"))
+      throw TWrongUse{QStringLiteral("unknown language %1 (en or sr)").arg(language->second)};
+  }
+  // A passphrase's key derives once: the folder's key, when the folder is joined, is derived from a copy of it.
+  std::optional<TSecret> passphrase;
+  // One key object for both opens: it derives the key once.
+  TNotebookKey key;
+  try {
+    const TSqlDatabase tried(file, key, TSqlDatabase::OpenMode::ReadOnly);
+  } catch (const EDatabaseError& e) {
+    if (e.Kind() != TDbFailure::OtherKey) throw;
+    passphrase = PassphraseFrom(
+        args, QStringLiteral("passphrase-file"), QStringLiteral("Passphrase of %1: ").arg(file),
+        QStringLiteral("%1 is locked with another password than the program's. If it is your passphrase, give it "
+                       "with --passphrase-file F (its first line), or run notarium-db on a terminal to type it.")
+            .arg(file));
+    key = TNotebookKey::Passphrase(passphrase->Copy());
+  }
+  std::optional<TSqlDatabase> db;
+  try {
+    db.emplace(file, key, TSqlDatabase::OpenMode::MustExist);
+  } catch (const EDatabaseError& e) {
+    if (e.Kind() == TDbFailure::OtherKey)
+      throw Exception(QStringLiteral("The passphrase given does not open %1.").arg(file));
+    throw;
+  }
+  TSyncFolder folder = FolderOfRound(
+      *db, file, args, [&] { return passphrase ? TNotebookKey::Passphrase(passphrase->Copy()) : TNotebookKey(); });
+  passphrase.reset();
+  TSyncReport report;
+  try {
+    report = SyncRound(*db, folder, options);
+  } catch (const EDatabaseError& e) {
+    if (e.Kind() != TDbFailure::Locked) throw;
+    throw Exception(QStringLiteral("The notebook %1 stayed busy with another program's writing; nothing was synced. "
+                                   "Try again in a moment.")
+                        .arg(file));
+  }
+  if (!report.newDevice.isEmpty())
+    Print(stdout,
+          QStringLiteral("This notebook writes as the new device %1: %2.").arg(report.device, report.newDevice));
+  if (report.published)
+    Print(stdout, QStringLiteral("Published %1 to %2/%3/%4.chg.")
+                      .arg(report.snapshot ? QStringLiteral("a snapshot of %1")
+                                                 .arg(Counted(report.publishedChanges, "category or entry",
+                                                              "categories and entries"))
+                                           : Counted(report.publishedChanges, "change", "changes"),
+                           folder.Dir(), report.device)
+                      .arg(report.published));
+  else
+    Print(stdout, QStringLiteral("Nothing new to publish."));
+  for (const TSyncAppliedFile& applied : report.applied)
+    Print(stdout, QStringLiteral("Applied %1 from %2 (%3/%4.chg).")
+                      .arg(Counted(applied.changes, "change", "changes"), applied.name, applied.device)
+                      .arg(applied.sequence));
+  if (report.applied.isEmpty()) Print(stdout, QStringLiteral("Nothing new to apply."));
+  if (report.conflicts)
+    Print(stdout, QStringLiteral("Kept %1 changed on two machines at once as new %2.")
+                      .arg(Counted(report.conflicts, "text", "texts"),
+                           report.conflicts == 1 ? QStringLiteral("entry") : QStringLiteral("entries")));
+  if (report.waiting)
+    Print(stdout, QStringLiteral("%1 for %2 category to arrive.")
+                      .arg(Counted(report.waiting, "entry waits", "entries wait"),
+                           report.waiting == 1 ? QStringLiteral("its") : QStringLiteral("their")));
+  if (report.removed)
+    Print(stdout, QStringLiteral("Removed %1 of this notebook's that every device has applied.")
+                      .arg(Counted(report.removed, "change file", "change files")));
+  for (const QString& note : report.notes) Print(stdout, note);
+  for (const QString& skipped : report.skipped) Print(stderr, QStringLiteral("Skipped: %1").arg(skipped));
   return 0;
 }
 
