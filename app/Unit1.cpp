@@ -486,21 +486,23 @@ void TForm1::ShowOnPage(TTabSheet* page, qint64 category, qint64 entry) {
   PageControl1->SetActivePage(page);
   const QString key = QStringLiteral("NoteID");
   const std::optional<TCategoryStatement> shown = ReadCategoryStatement(list->SQL()->Text());
-  const bool sameCategory = list->Active() && shown && shown->category == category;
+  // A search of every category holds the entry's category too.
+  const bool every = search && shown && shown->category == kEveryCategory;
+  const bool sameCategory = list->Active() && shown && (shown->category == category || every);
   if (sameCategory) RerunQuery(list);
   if (sameCategory && (entry == 0 || list->Locate(key, QString::number(entry)))) return;
   // The category is chosen as the user chooses it; a search that does not
   // find the entry gives way to the whole category.
-  if (!sameCategory) {
+  if (every) ListShowsEveryCategory(false);
+  if (!sameCategory || every) {
     TField* id = categories->FieldByName(QStringLiteral("ID"));
     for (int row = 0; row < categories->RecordCount(); ++row)
       if (id->ValueAt(row).toLongLong() == category) {
         chooser->SelectItem(row);
         break;
       }
-  } else if (search) {
-    RunQuery(naslov, BrowseStatement(category));
   }
+  if (sameCategory && search) RunQuery(naslov, BrowseStatement(category));
   if (entry != 0 && list->Active()) list->Locate(key, QString::number(entry));
 }
 

@@ -161,3 +161,24 @@ TEST_F(EveryCategory, ACategoryGoneLeavesTheList) {
   EXPECT_EQ(Titles(Form1->naslov), QStringList({QStringLiteral("Čorba"), QStringLiteral("Sastanak")}));
   EXPECT_TRUE(host.Errors().empty());
 }
+
+// A delete undone while the list shows every category brings the entry back into that list, still a search of every
+// category with its marks, not the entry's own category.
+TEST_F(EveryCategory, AnUndoneDeleteComesBackIntoTheListOfEveryCategory) {
+  Form1->CheckBox1->SetChecked(true);
+  Search(QStringLiteral("sargarepa"));
+  GoTo(QStringLiteral("Sastanak"), QStringLiteral("Posao"));
+  host.Answer(mrYes);
+  AsUser([] { Form1->SpeedButton2Click(nullptr); });
+  ASSERT_EQ(Titles(Form1->naslov), QStringList({QStringLiteral("Čorba"), QStringLiteral("Jedini")}));
+  AsUser([] { Form1->Ponisti1Click(nullptr); });
+  EXPECT_TRUE(host.Errors().empty());
+  EXPECT_EQ(Titles(Form1->naslov),
+            QStringList({QStringLiteral("Čorba"), QStringLiteral("Jedini"), QStringLiteral("Sastanak")}));
+  EXPECT_EQ(Form1->DBEdit3->Text(), QStringLiteral("Sastanak"));
+  EXPECT_EQ(HeaderCategory(), QStringLiteral("Posao"));
+  const std::optional<TCategoryStatement> shown = ReadCategoryStatement(Form1->naslov->SQL()->Text());
+  ASSERT_TRUE(shown.has_value());
+  EXPECT_EQ(shown->category, kEveryCategory);
+  EXPECT_EQ(shown->searched, QStringLiteral("sargarepa"));
+}
