@@ -15,11 +15,10 @@ void TForm1::CheckBox1Click(TObject*) {
   ADOConnection1->KeepEveryCategory(CheckBox1->Checked());
   const std::optional<QString> shown = ShownSearch();
   if (!shown) return;
-  const QString text = *shown;
   if (CheckBox1->Checked()) {
-    SearchEveryCategory(text);
+    SearchEveryCategory(*shown);
   } else if (!DBLookupComboBox1->Text().isEmpty()) {
-    RunQuery(naslov, SearchStatement(DBEdit1->Text().toLongLong(), text));
+    RunQuery(naslov, SearchStatement(DBEdit1->Text().toLongLong(), *shown));
     ListShowsEveryCategory(false);
   }
 }
