@@ -2,6 +2,7 @@
 
 #include "app/Messages.h"
 #include "app/SearchMarks.h"
+#include "app/WindowSync.h"
 #include "platform/Definition.h"
 #include "platform/Dialogs.h"
 #include "platform/Dispatch.h"
@@ -31,14 +32,28 @@ void RegisterWindowClasses() {
   RegisterSettingsClasses();
 }
 
+namespace {
+
+// How many dialogs the window has open, one above the other.
+int gDialogsOpen = 0;
+
+}  // namespace
+
+int DialogsOpen() { return gDialogsOpen; }
+
 void RunDialog(const QString& className, const std::function<void(TCustomForm&)>& prepare) {
-  const TComponentFactory factory = FindComponentClass(className);
-  std::unique_ptr<TComponent> made(factory ? factory(Form1) : nullptr);
-  auto* dialog = qobject_cast<TCustomForm*>(made.get());
-  if (!dialog) throw EInvalidOperation(QStringLiteral("No dialog of class %1 is registered").arg(className));
-  dialog->AfterConstruction();
-  if (prepare) prepare(*dialog);
-  dialog->ShowModal();
+  {
+    const TComponentFactory factory = FindComponentClass(className);
+    std::unique_ptr<TComponent> made(factory ? factory(Form1) : nullptr);
+    auto* dialog = qobject_cast<TCustomForm*>(made.get());
+    if (!dialog) throw EInvalidOperation(QStringLiteral("No dialog of class %1 is registered").arg(className));
+    ++gDialogsOpen;
+    const auto closed = qScopeGuard([] { --gDialogsOpen; });
+    dialog->AfterConstruction();
+    if (prepare) prepare(*dialog);
+    dialog->ShowModal();
+  }
+  if (Form1) Form1->DialogClosed();
 }
 
 void RunQuery(TADOQuery* query, const QString& sql) {
@@ -110,6 +125,7 @@ TForm1::TForm1(TComponent* owner) : TForm(owner) {
     LoadDefinition(QStringLiteral(":/forms/Form1.def"));
   }
   if (ADOConnection1->Connected()) UpgradeNotebook(ADOConnection1->Database());
+  StartSync();
   // The error box and the standard buttons of every box speak the
   // interface's language of the moment, as the message table does.
   if (Application) {
@@ -153,7 +169,7 @@ TForm1::TForm1(TComponent* owner) : TForm(owner) {
   HintWhereCategoriesAreMissing();
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1() { FSync.reset(); }
 
 void TForm1::OrderTabStops() {
   std::vector<QWidget*> order;
@@ -396,6 +412,7 @@ void TForm1::NotebookOpened() {
   UpgradeNotebook(ADOConnection1->Database());
   ADOTable1->Open();
   ADOTable2->Open();
+  StartSync();
 }
 
 void TForm1::CategoriesChanged() {
