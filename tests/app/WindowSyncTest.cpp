@@ -152,8 +152,12 @@ TEST_F(WindowSync, WhatComesWhileTheEditDialogIsOpenIsShownAfterItCloses) {
 // A text saved in the window reaches the other machine by the round that follows the save.
 TEST_F(WindowSync, AnEditSavedInTheWindowIsPublished) {
   WaitForFirstRound();
+  // The other machine joins; the window's round that its files start is over before the edit, so that only a
+  // round after the save can publish it.
+  const int before = Form1->SyncRoundsDone();
   OtherRound();
   ASSERT_EQ(OtherBody(QStringLiteral("Sarma")), QVariant(QStringLiteral("Kupus.")));
+  ASSERT_TRUE(WaitFor([&] { return Form1->SyncRoundsDone() > before; }));
   Choose(Form1->DBLookupComboBox1, QStringLiteral("Recepti"));
   ASSERT_TRUE(Form1->naslov->Locate(QStringLiteral("Title"), QStringLiteral("Sarma")));
   Open<TEditovanjeZapisa>(&TForm1::Editujzapis1Click, [&](TEditovanjeZapisa& d) {
