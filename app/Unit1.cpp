@@ -572,11 +572,12 @@ void TForm1::Button1Click(TObject*) {
 
 // A move the user makes in the list itself keeps the focus there, so the
 // arrow keys walk the list; a pick in the chooser, a navigator button or a
-// re-run puts it in the pane, to read.
+// re-run puts it in the pane, to read. What another machine's changes move
+// leaves the focus where the user has it.
 void TForm1::DBEdit3Change(TObject*) {
   UpdateSearchButtons();
   DBMemo1->Widget()->setAccessibleName(DBEdit3->Text());
-  if (DBGrid1->MovingByUser()) return;
+  if (DBGrid1->MovingByUser() || FFollowingSync) return;
   if (TabSheet1->Showing() && DBMemo1->CanFocus()) DBMemo1->SetFocus();
 }
 
@@ -699,7 +700,7 @@ void TForm1::Button2Click(TObject*) {
 void TForm1::DBEdit4Change(TObject*) {
   UpdateFavouriteButtons();
   DBMemo2->Widget()->setAccessibleName(DBEdit4->Text());
-  if (DBGrid2->MovingByUser()) return;
+  if (DBGrid2->MovingByUser() || FFollowingSync) return;
   if (TabSheet2->Showing() && DBMemo2->CanFocus()) DBMemo2->SetFocus();
 }
 

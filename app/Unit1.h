@@ -321,6 +321,7 @@ private:
   QString SyncLine() const;
   std::unique_ptr<TWindowSync> FSync;
   bool FSyncRefreshPending = false;
+  bool FFollowingSync = false;
   // When changes last came, and from which machines.
   QString FSyncArrivedAt;
   QStringList FSyncFrom;

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTime>
 
 #include <utility>
@@ -246,6 +247,8 @@ void TForm1::FollowSyncedChanges() {
     return;
   }
   FSyncRefreshPending = false;
+  FFollowingSync = true;
+  const auto done = qScopeGuard([this] { FFollowingSync = false; });
   CategoriesChanged();
   if (!FEveryCategoryShown) RerunQuery(naslov);
   RerunQuery(ADOQuery1);
