@@ -81,5 +81,5 @@ void TForm1::ShowSearchNote() {
   QStringList parts;
   if (FSearchNote) parts << Note(*FSearchNote);
   if (const QString sync = SyncLine(); !sync.isEmpty()) parts << sync;
-  StatusBar1->SetSimpleText(parts.join(QStringLiteral("   ")));
+  StatusBar1->SetSimpleText(parts.join(QStringLiteral("  ·  ")));
 }

@@ -18,6 +18,7 @@ constexpr int kAfterStoreMs = 3000;
 constexpr int kAfterFolderMs = 1000;
 constexpr int kPollMs = 1000;
 constexpr int kRetryMs = 30000;
+constexpr int kLaterMs = 500;
 
 int gAfterStoreMs = kAfterStoreMs;
 int gAfterFolderMs = kAfterFolderMs;
@@ -54,6 +55,11 @@ TWindowSync::TWindowSync(QString path, TNotebookKey key, QString dir, std::funct
   FRetry.setSingleShot(true);
   FRetry.setInterval(kRetryMs);
   connect(&FRetry, &QTimer::timeout, this, [this] { RunSoon(); });
+  FLater.setSingleShot(true);
+  FLater.setInterval(kLaterMs);
+  connect(&FLater, &QTimer::timeout, this, [this] {
+    if (const std::function<void()> call = std::exchange(FLaterCall, {})) call();
+  });
   // A sync engine writes a file in several steps: the round waits for the folder to settle.
   const auto folderChanged = [this](const QString&) {
     Watch();
@@ -80,6 +86,11 @@ void TWindowSync::RunSoon() {
     FRoundLanguage = FLanguage();
   }
   FWake.notify_all();
+}
+
+void TWindowSync::Later(std::function<void()> follow) {
+  FLaterCall = std::move(follow);
+  FLater.start();
 }
 
 void TWindowSync::LookForStoredChanges() {
@@ -240,8 +251,8 @@ void TForm1::FollowSyncedChanges() {
   if (!ADOConnection1->Connected()) return;
   if (DialogsOpen() > 0 || QApplication::activeModalWidget()) {
     // A box of the window's own closes without telling: looked at again shortly.
-    if (!std::exchange(FSyncRefreshPending, true))
-      QTimer::singleShot(500, this, [this] {
+    if (!std::exchange(FSyncRefreshPending, true) && FSync)
+      FSync->Later([this] {
         if (std::exchange(FSyncRefreshPending, false)) FollowSyncedChanges();
       });
     return;
@@ -267,5 +278,5 @@ QString TForm1::SyncLine() const {
   }
   if (FSyncProblem)
     parts << (FSyncProblemArg.isEmpty() ? Note(*FSyncProblem) : Note(*FSyncProblem).arg(FSyncProblemArg));
-  return parts.join(QStringLiteral("   "));
+  return parts.join(QStringLiteral("  ·  "));
 }

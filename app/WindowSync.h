@@ -63,6 +63,8 @@ public:
 
   // A round now, or one more once the round under way ends.
   void RunSoon();
+  // Calls `follow` on the interface thread in a moment, once, whatever was asked before.
+  void Later(std::function<void()> follow);
   // How many rounds have ended and been handed back.
   int RoundsDone() const { return FRoundsDone; }
 
@@ -93,6 +95,8 @@ private:
   QTimer FAfterFolder;
   // While the folder is missing or the notebook busy, rounds are tried again now and then.
   QTimer FRetry;
+  QTimer FLater;
+  std::function<void()> FLaterCall;
   QFileSystemWatcher FWatcher;
 
   std::mutex FMutex;
