@@ -28,6 +28,8 @@ protected:
   // there when it does.
   virtual bool Synced() const { return true; }
   virtual bool FolderKept() const { return true; }
+  // Whether the other machine has published a change file that was cut short on the way.
+  virtual bool BrokenFileFromOther() const { return false; }
 
   void Prepare() override {
     TWindowSync::SetDelaysForTest(30, 20, 10);
@@ -41,6 +43,16 @@ protected:
       SyncRound(db, shared);
     }
     if (!FolderKept()) QDir(SharedDir()).removeRecursively();
+    if (BrokenFileFromOther()) {
+      OtherAddsGulas();
+      const QString other = OtherRound().device;
+      for (const TChangeFileName& file : TSyncFolder::Join(SharedDir(), TNotebookKey()).ChangeFiles()) {
+        if (file.device != other) continue;
+        QFile changes(file.path);
+        ASSERT_TRUE(changes.open(QIODevice::ReadWrite));
+        changes.resize(changes.size() / 2);
+      }
+    }
   }
   void TearDown() override {
     MainWindowFixture::TearDown();
@@ -51,14 +63,14 @@ protected:
   QString OtherPath() const { return QDir(folder.path()).filePath(QStringLiteral("other.mdb")); }
 
   // A round of the other machine's notebook, named "laptop" in what it publishes.
-  void OtherRound() {
+  TSyncReport OtherRound() {
     TSqlDatabase db(OtherPath(), kNotebookPassword, TSqlDatabase::OpenMode::MustExist);
     const std::optional<TRememberedFolder> remembered = RememberedFolder(db);
     TSyncFolder shared = remembered ? TSyncFolder::Open(remembered->dir, remembered->key)
                                     : TSyncFolder::Join(SharedDir(), TNotebookKey());
     TSyncOptions options;
     options.deviceName = QStringLiteral("laptop");
-    SyncRound(db, shared, options);
+    return SyncRound(db, shared, options);
   }
   // Runs `sql` on the other machine's notebook; `category` names the category whose key stands for ?1.
   void OnOther(const QString& sql, const QString& category) {
@@ -183,6 +195,19 @@ TEST_F(WindowSyncFolderGone, TheStatusLineSaysTheFolderIsMissing) {
   for (const int language : {1, 2}) {
     ShowLanguage(language);
     EXPECT_EQ(StatusLine(), NoteText(TNote::SyncFolderMissing, language).arg(dir));
+  }
+}
+
+class WindowSyncBrokenFile : public WindowSync {
+protected:
+  bool BrokenFileFromOther() const override { return true; }
+};
+
+TEST_F(WindowSyncBrokenFile, TheStatusLineSaysAChangeFileCouldNotBeRead) {
+  WaitForFirstRound();
+  for (const int language : {1, 2}) {
+    ShowLanguage(language);
+    EXPECT_EQ(StatusLine(), NoteText(TNote::SyncSkipped, language).arg(1));
   }
 }
 
