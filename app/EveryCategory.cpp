@@ -75,4 +75,10 @@ void TForm1::FollowEntryCategory() {
   Label7->SetCaption(name);
 }
 
-void TForm1::ShowSearchNote() { StatusBar1->SetSimpleText(FSearchNote ? Note(*FSearchNote) : QString()); }
+// The search's note stands first: it is about what the user has just done.
+void TForm1::ShowSearchNote() {
+  QStringList parts;
+  if (FSearchNote) parts << Note(*FSearchNote);
+  if (const QString sync = SyncLine(); !sync.isEmpty()) parts << sync;
+  StatusBar1->SetSimpleText(parts.join(QStringLiteral("  ·  ")));
+}

@@ -50,7 +50,7 @@ QString MessageText(int number, int language) {
 
 namespace {
 
-constexpr std::array<TMessage, 48> kNotes{{
+constexpr std::array<TMessage, 53> kNotes{{
     {u"Biće izbrisani kategorija „%1“ i svi njeni zapisi (%2).",
      u"The category \"%1\" and all its entries (%2) will be deleted."},
     {u"Bilježnica %1 ne postoji.\nNapraviti novu, praznu bilježnicu na tom mjestu?",
@@ -161,6 +161,13 @@ constexpr std::array<TMessage, 48> kNotes{{
      u"svih kategorija traje duže.",
      u"All categories were searched on the disk: the notebook is too large to keep in memory, so every search of all "
      u"categories takes longer."},
+    {u"Sinhronizacija: izmjene stigle u %1 sa „%2“", u"Sync: changes came at %1 from \"%2\""},
+    {u"Folder za sinhronizaciju nije dostupan: %1", u"The sync folder is not available: %1"},
+    {u"Folder za sinhronizaciju %1 se ne može koristiti; notarium-db sync kaže zašto.",
+     u"The sync folder %1 cannot be used; notarium-db sync tells why."},
+    {u"Sinhronizacija: fajlova izmjena koji se ne mogu pročitati: %1; preskočeni su, a notarium-db sync ih imenuje.",
+     u"Sync: change files that cannot be read: %1; they were skipped, and notarium-db sync names them."},
+    {u"Sinhronizacija nije uspjela: bilježnica je javila grešku.", u"Sync failed: the notebook reported an error."},
 }};
 
 }  // namespace

@@ -88,6 +88,11 @@ enum class TNote {
   MoveEntryTo,              // %1 the entry's title, above the categories it may go to
   EveryCategoryReading,     // the status line: a search of every category read the disk while its copy is read
   EveryCategoryTooLarge,    // ... read the disk, the notebook being too large to keep in memory
+  SyncArrived,              // the status line: %1 when other machines' changes last came, %2 their names, quoted
+  SyncFolderMissing,        // ... %1 the sync folder, which is not there
+  SyncFolderUnusable,       // ... %1 the sync folder, there but another notebook's, unreadable or not writable
+  SyncSkipped,              // ... %1 how many change files could not be read
+  SyncFailed,               // ... the notebook failed during a round
 };
 // The note in `language`; Serbian for any language but English.
 QString NoteText(TNote note, int language);

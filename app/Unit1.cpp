@@ -2,6 +2,7 @@
 
 #include "app/Messages.h"
 #include "app/SearchMarks.h"
+#include "app/WindowSync.h"
 #include "platform/Definition.h"
 #include "platform/Dialogs.h"
 #include "platform/Dispatch.h"
@@ -31,14 +32,28 @@ void RegisterWindowClasses() {
   RegisterSettingsClasses();
 }
 
+namespace {
+
+// How many dialogs the window has open, one above the other.
+int gDialogsOpen = 0;
+
+}  // namespace
+
+int DialogsOpen() { return gDialogsOpen; }
+
 void RunDialog(const QString& className, const std::function<void(TCustomForm&)>& prepare) {
-  const TComponentFactory factory = FindComponentClass(className);
-  std::unique_ptr<TComponent> made(factory ? factory(Form1) : nullptr);
-  auto* dialog = qobject_cast<TCustomForm*>(made.get());
-  if (!dialog) throw EInvalidOperation(QStringLiteral("No dialog of class %1 is registered").arg(className));
-  dialog->AfterConstruction();
-  if (prepare) prepare(*dialog);
-  dialog->ShowModal();
+  {
+    const TComponentFactory factory = FindComponentClass(className);
+    std::unique_ptr<TComponent> made(factory ? factory(Form1) : nullptr);
+    auto* dialog = qobject_cast<TCustomForm*>(made.get());
+    if (!dialog) throw EInvalidOperation(QStringLiteral("No dialog of class %1 is registered").arg(className));
+    ++gDialogsOpen;
+    const auto closed = qScopeGuard([] { --gDialogsOpen; });
+    dialog->AfterConstruction();
+    if (prepare) prepare(*dialog);
+    dialog->ShowModal();
+  }
+  if (Form1) Form1->DialogClosed();
 }
 
 void RunQuery(TADOQuery* query, const QString& sql) {
@@ -110,6 +125,7 @@ TForm1::TForm1(TComponent* owner) : TForm(owner) {
     LoadDefinition(QStringLiteral(":/forms/Form1.def"));
   }
   if (ADOConnection1->Connected()) UpgradeNotebook(ADOConnection1->Database());
+  StartSync();
   // The error box and the standard buttons of every box speak the
   // interface's language of the moment, as the message table does.
   if (Application) {
@@ -153,7 +169,7 @@ TForm1::TForm1(TComponent* owner) : TForm(owner) {
   HintWhereCategoriesAreMissing();
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1() { FSync.reset(); }
 
 void TForm1::OrderTabStops() {
   std::vector<QWidget*> order;
@@ -396,6 +412,7 @@ void TForm1::NotebookOpened() {
   UpgradeNotebook(ADOConnection1->Database());
   ADOTable1->Open();
   ADOTable2->Open();
+  StartSync();
 }
 
 void TForm1::CategoriesChanged() {
@@ -557,11 +574,12 @@ void TForm1::Button1Click(TObject*) {
 
 // A move the user makes in the list itself keeps the focus there, so the
 // arrow keys walk the list; a pick in the chooser, a navigator button or a
-// re-run puts it in the pane, to read.
+// re-run puts it in the pane, to read. What another machine's changes move
+// leaves the focus where the user has it.
 void TForm1::DBEdit3Change(TObject*) {
   UpdateSearchButtons();
   DBMemo1->Widget()->setAccessibleName(DBEdit3->Text());
-  if (DBGrid1->MovingByUser()) return;
+  if (DBGrid1->MovingByUser() || FFollowingSync) return;
   if (TabSheet1->Showing() && DBMemo1->CanFocus()) DBMemo1->SetFocus();
 }
 
@@ -684,7 +702,7 @@ void TForm1::Button2Click(TObject*) {
 void TForm1::DBEdit4Change(TObject*) {
   UpdateFavouriteButtons();
   DBMemo2->Widget()->setAccessibleName(DBEdit4->Text());
-  if (DBGrid2->MovingByUser()) return;
+  if (DBGrid2->MovingByUser() || FFollowingSync) return;
   if (TabSheet2->Showing() && DBMemo2->CanFocus()) DBMemo2->SetFocus();
 }
 

@@ -27,6 +27,8 @@
 #include <vector>
 
 class TSearchMarks;
+class TWindowSync;
+struct TSyncOutcome;
 
 // The application's title, shown for the program and as the caption of
 // notices; a second start finds the running copy by it.
@@ -297,6 +299,35 @@ private:
   // Whether DBText2 showed before the list showed every category.
   bool FCategoryLineShown = false;
   std::optional<TNote> FSearchNote;
+
+  // Sync with the folder the notebook remembers (WindowSync.cpp): rounds run
+  // beside the window while it has one, and the status line says, after the
+  // search's note, when other machines' changes last came and what stands in
+  // the way of the folder.
+public:
+  // The rounds run for this window so far; none while its notebook has no sync folder.
+  int SyncRoundsDone() const;
+  bool Syncing() const { return FSync != nullptr; }
+  // A dialog the window opened has closed: what a round brought meanwhile is shown now.
+  void DialogClosed();
+
+private:
+  void StartSync();
+  void SyncRoundDone(const TSyncOutcome& outcome);
+  // The lists, the choosers and the panes read the notebook again, each
+  // keeping its current entry while it is there; while a dialog is open this
+  // waits until it has closed, so that nothing under it moves.
+  void FollowSyncedChanges();
+  QString SyncLine() const;
+  std::unique_ptr<TWindowSync> FSync;
+  bool FSyncRefreshPending = false;
+  bool FFollowingSync = false;
+  // When changes last came, and from which machines.
+  QString FSyncArrivedAt;
+  QStringList FSyncFrom;
+  // What the last round met, if anything stands in the way.
+  std::optional<TNote> FSyncProblem;
+  QString FSyncProblemArg;
 };
 
 // The main window, for the dialogs to reach it.
@@ -307,3 +338,5 @@ extern TForm1* Form1;
 // ready by `prepare`, shown modally, and freed when its modal loop returns,
 // which saves its settings. The main window knows its dialogs by name only.
 void RunDialog(const QString& className, const std::function<void(TCustomForm&)>& prepare = {});
+// How many dialogs RunDialog has open at this moment, one above the other.
+int DialogsOpen();

@@ -360,6 +360,8 @@ qint64 TSqlDatabase::LastInsertRowId() const { return sqlite3_last_insert_rowid(
 
 int TSqlDatabase::Changes() const { return sqlite3_changes(FDb); }
 
+qint64 TSqlDatabase::TotalChanges() const { return sqlite3_total_changes(FDb); }
+
 qint64 TSqlDatabase::DataVersion() {
   TSqlStatement st = Prepare(QStringLiteral("PRAGMA data_version"));
   return st.Step() ? st.ColumnInt64(0) : 0;

@@ -94,6 +94,9 @@ public:
   // Changes as one number that another connection's commit to the file
   // alters, and this connection's own commits do not.
   qint64 DataVersion();
+  // How many rows this connection has inserted, updated or deleted since it
+  // opened: a number that moves with each of its own changes only.
+  qint64 TotalChanges() const;
   // Called for every row this connection inserts, updates or deletes, with
   // the table's name and the row's key, before the change is committed (it
   // may still be rolled back); an empty function stops it.

@@ -1,0 +1,108 @@
+// The window's side of a notebook kept on several machines: while the open
+// notebook remembers a sync folder, rounds of sync run beside the window, at
+// the start, a few seconds after the window's own changes and soon after other
+// devices' files appear in the folder. A round runs on a thread of its own
+// over a connection of its own to the notebook's file, so the interface never
+// waits for the folder or for the merge; what the round came to is handed back
+// to the interface thread.
+#pragma once
+
+#include "store/engine/NotebookKey.h"
+#include "store/sync/NotebookSync.h"
+
+#include <QFileSystemWatcher>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+// What one round came to.
+struct TSyncOutcome {
+  enum class TKind {
+    Done,
+    // The folder is not there (an unplugged disk, a share not mounted).
+    FolderMissing,
+    // It is there but cannot be used: another notebook's, unreadable, not writable.
+    FolderUnusable,
+    // Another program held the notebook past the busy wait; tried again later.
+    Busy,
+    Failed,
+    // The notebook no longer remembers a folder.
+    NoFolder,
+  };
+  TKind kind = TKind::Done;
+  QString dir;
+  // This notebook's device id, once a round has told it.
+  QString device;
+  // The names of the machines whose changes were applied, each once.
+  QStringList from;
+  // Whether the notebook's tables changed under the window.
+  bool changed = false;
+  // The change files that could not be read.
+  int skipped = 0;
+  // The failure's own words, in English.
+  QString message;
+};
+
+class TWindowSync : public QObject {
+public:
+  // `changes` gives a number that moves with each change the window stores
+  // (-1 while it has no notebook); `language` the language shown;
+  // `done` is called on the interface thread after each round.
+  TWindowSync(QString path, TNotebookKey key, QString dir, std::function<qint64()> changes,
+              std::function<TSyncLanguage()> language, std::function<void(const TSyncOutcome&)> done);
+  // Waits for a round under way; one only asked for is not run.
+  ~TWindowSync() override;
+  TWindowSync(const TWindowSync&) = delete;
+  TWindowSync& operator=(const TWindowSync&) = delete;
+
+  // A round now, or one more once the round under way ends.
+  void RunSoon();
+  // Calls `follow` on the interface thread in a moment, once, whatever was asked before.
+  void Later(std::function<void()> follow);
+  // How many rounds have ended and been handed back.
+  int RoundsDone() const { return FRoundsDone; }
+
+  // How long after the window's last change, and after the folder's last
+  // change, a round starts; how often the window's changes are looked for.
+  // Tests shorten them; 0 restores the defaults.
+  static void SetDelaysForTest(int storedMs, int folderMs, int pollMs);
+
+private:
+  void Worker();
+  TSyncOutcome Round(TSyncLanguage language);
+  void Finish(const TSyncOutcome& outcome);
+  void LookForStoredChanges();
+  // Watches the folder and every other device's folder in it, as they appear.
+  void Watch();
+
+  QString FPath;
+  TNotebookKey FKey;
+  QString FDir;
+  QString FDevice;
+  std::function<qint64()> FChanges;
+  std::function<TSyncLanguage()> FLanguage;
+  std::function<void(const TSyncOutcome&)> FDone;
+  qint64 FSeenChanges = -1;
+  int FRoundsDone = 0;
+  QTimer FPoll;
+  QTimer FAfterStore;
+  QTimer FAfterFolder;
+  // While the folder is missing or the notebook busy, rounds are tried again now and then.
+  QTimer FRetry;
+  QTimer FLater;
+  std::function<void()> FLaterCall;
+  QFileSystemWatcher FWatcher;
+
+  std::mutex FMutex;
+  std::condition_variable FWake;
+  bool FPending = false;
+  bool FStop = false;
+  TSyncLanguage FRoundLanguage = TSyncLanguage::Serbian;
+  std::thread FThread;
+};

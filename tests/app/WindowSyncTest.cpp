@@ -1,0 +1,226 @@
+// The window on a notebook that remembers a sync folder: rounds beside it
+// bring other machines' changes into its lists and publish its own, and the
+// status line says when changes came and what keeps the folder from use.
+#include "MainWindowFixture.h"
+#include "app/WindowSync.h"
+#include "dialogs/EditovanjeZapisa.h"
+#include "store/sync/NotebookSync.h"
+#include "store/sync/SyncFolder.h"
+
+#include <QRegularExpression>
+#include <QTest>
+
+namespace {
+
+const std::vector<SeedEntry> kEntries = {
+    {"Recepti", "Čorba", "Šargarepa.", false},
+    {"Recepti", "Sarma", "Kupus.", false},
+    {"Posao", "Sastanak", "U deset.", false},
+};
+
+// How long a condition is waited for at most: far longer than a round takes.
+constexpr int kPatienceMs = 20000;
+
+class WindowSync : public MainWindowFixture {
+protected:
+  std::vector<SeedEntry> Seed() const override { return kEntries; }
+  // Whether the notebook has synced with the shared folder before the window opens, and whether the folder is
+  // there when it does.
+  virtual bool Synced() const { return true; }
+  virtual bool FolderKept() const { return true; }
+  // Whether the other machine has published a change file that was cut short on the way.
+  virtual bool BrokenFileFromOther() const { return false; }
+
+  void Prepare() override {
+    TWindowSync::SetDelaysForTest(30, 20, 10);
+    MainWindowFixture::Prepare();
+    CreateNotebook(OtherPath());
+    if (!Synced()) return;
+    QDir().mkpath(SharedDir());
+    {
+      TSqlDatabase db(QStringLiteral("db.mdb"), kNotebookPassword, TSqlDatabase::OpenMode::MustExist);
+      TSyncFolder shared = TSyncFolder::Join(SharedDir(), TNotebookKey());
+      SyncRound(db, shared);
+    }
+    if (!FolderKept()) QDir(SharedDir()).removeRecursively();
+    if (BrokenFileFromOther()) {
+      OtherAddsGulas();
+      const QString other = OtherRound().device;
+      for (const TChangeFileName& file : TSyncFolder::Join(SharedDir(), TNotebookKey()).ChangeFiles()) {
+        if (file.device != other) continue;
+        QFile changes(file.path);
+        ASSERT_TRUE(changes.open(QIODevice::ReadWrite));
+        changes.resize(changes.size() / 2);
+      }
+    }
+  }
+  void TearDown() override {
+    MainWindowFixture::TearDown();
+    TWindowSync::SetDelaysForTest(0, 0, 0);
+  }
+
+  QString SharedDir() const { return QDir(folder.path()).filePath(QStringLiteral("shared")); }
+  QString OtherPath() const { return QDir(folder.path()).filePath(QStringLiteral("other.mdb")); }
+
+  // A round of the other machine's notebook, named "laptop" in what it publishes.
+  TSyncReport OtherRound() {
+    TSqlDatabase db(OtherPath(), kNotebookPassword, TSqlDatabase::OpenMode::MustExist);
+    const std::optional<TRememberedFolder> remembered = RememberedFolder(db);
+    TSyncFolder shared = remembered ? TSyncFolder::Open(remembered->dir, remembered->key)
+                                    : TSyncFolder::Join(SharedDir(), TNotebookKey());
+    TSyncOptions options;
+    options.deviceName = QStringLiteral("laptop");
+    return SyncRound(db, shared, options);
+  }
+  // Runs `sql` on the other machine's notebook; `category` names the category whose key stands for ?1.
+  void OnOther(const QString& sql, const QString& category) {
+    TSqlDatabase db(OtherPath(), kNotebookPassword, TSqlDatabase::OpenMode::MustExist);
+    TSqlStatement find = db.Prepare(QStringLiteral("SELECT ID FROM kategorije WHERE Category = ?"));
+    find.Bind(1, category);
+    ASSERT_TRUE(find.Step()) << "the other notebook has no category " << category.toStdString();
+    const qint64 key = find.Column(0).toLongLong();
+    TSqlStatement change = db.Prepare(sql);
+    change.Bind(1, key);
+    change.Step();
+  }
+  QVariant OtherBody(const QString& title) {
+    TSqlDatabase db(OtherPath(), kNotebookPassword, TSqlDatabase::OpenMode::MustExist);
+    TSqlStatement q = db.Prepare(QStringLiteral("SELECT Body FROM notes WHERE Title = ?"));
+    q.Bind(1, title);
+    return q.Step() ? q.Column(0) : QVariant();
+  }
+  // An entry the other machine adds to Recepti and publishes.
+  void OtherAddsGulas() {
+    OtherRound();
+    OnOther(QStringLiteral("INSERT INTO notes (Title, Body, Entered, Cat_id, Favorite) "
+                           "VALUES ('Gulaš', 'Meso.', '2026-12-14', ?1, 0)"),
+            QStringLiteral("Recepti"));
+    OtherRound();
+  }
+  static bool WaitFor(const std::function<bool()>& condition) { return QTest::qWaitFor(condition, kPatienceMs); }
+  static QString CurrentTitle() { return Form1->naslov->FieldByName(QStringLiteral("Title"))->AsString(); }
+  static QString StatusLine() { return Form1->StatusBar1->SimpleText(); }
+  static void ShowLanguage(int language) {
+    Form1->Edit2->SetText(QString::number(language));
+    Form1->FormActivate(Form1);
+  }
+  // The window's first round has ended.
+  static void WaitForFirstRound() {
+    ASSERT_TRUE(WaitFor([] { return Form1->SyncRoundsDone() > 0; }));
+  }
+};
+
+// The other machine's entry comes into the list the user is reading, whose current entry stays current, and the
+// status line names the machine in the language shown.
+TEST_F(WindowSync, AnEntryAddedOnAnotherMachineComesIntoTheListWithTheSelectionKept) {
+  WaitForFirstRound();
+  Choose(Form1->DBLookupComboBox1, QStringLiteral("Recepti"));
+  ASSERT_TRUE(Form1->naslov->Locate(QStringLiteral("Title"), QStringLiteral("Sarma")));
+  OtherAddsGulas();
+  ASSERT_TRUE(WaitFor([] { return Titles(Form1->naslov).contains(QStringLiteral("Gulaš")); }))
+      << Titles(Form1->naslov).join(QLatin1Char(',')).toStdString();
+  EXPECT_EQ(CurrentTitle(), QStringLiteral("Sarma"));
+  EXPECT_EQ(Form1->DBLookupComboBox1->Text(), QStringLiteral("Recepti"));
+  EXPECT_EQ(Form1->DBMemo1->Text(), QStringLiteral("Kupus."));
+  const struct {
+    int language;
+    QString pattern;
+  } lines[] = {
+      {1, QStringLiteral("^Sinhronizacija: izmjene stigle u \\d\\d:\\d\\d sa „laptop“$")},
+      {2, QStringLiteral("^Sync: changes came at \\d\\d:\\d\\d from \"laptop\"$")},
+  };
+  for (const auto& line : lines) {
+    ShowLanguage(line.language);
+    EXPECT_TRUE(QRegularExpression(line.pattern).match(StatusLine()).hasMatch()) << StatusLine().toStdString();
+  }
+}
+
+// What a round brings while the edit dialog is open waits for it: the list under the dialog does not move, and the
+// text being edited is left as it is. Once the dialog closes, the list follows.
+TEST_F(WindowSync, WhatComesWhileTheEditDialogIsOpenIsShownAfterItCloses) {
+  WaitForFirstRound();
+  Choose(Form1->DBLookupComboBox1, QStringLiteral("Recepti"));
+  ASSERT_TRUE(Form1->naslov->Locate(QStringLiteral("Title"), QStringLiteral("Sarma")));
+  Open<TEditovanjeZapisa>(&TForm1::Editujzapis1Click, [&](TEditovanjeZapisa& d) {
+    d.Memo1->SetText(QStringLiteral("Kupus i meso, nesačuvano."));
+    const int before = Form1->SyncRoundsDone();
+    OtherAddsGulas();
+    ASSERT_TRUE(WaitFor([&] {
+      return Form1->SyncRoundsDone() > before && Count(QStringLiteral("SELECT COUNT(*) FROM notes WHERE "
+                                                                      "Title = 'Gulaš'")) == 1;
+    }));
+    // One more turn of the event loop, in which a refresh would have come.
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(Titles(Form1->naslov).contains(QStringLiteral("Gulaš")));
+    EXPECT_EQ(CurrentTitle(), QStringLiteral("Sarma"));
+    EXPECT_EQ(d.Memo1->Text(), QStringLiteral("Kupus i meso, nesačuvano."));
+    d.Memo1->SetModified(false);
+    d.Close();
+  });
+  EXPECT_TRUE(Titles(Form1->naslov).contains(QStringLiteral("Gulaš")));
+  EXPECT_EQ(CurrentTitle(), QStringLiteral("Sarma"));
+}
+
+// A text saved in the window reaches the other machine by the round that follows the save.
+TEST_F(WindowSync, AnEditSavedInTheWindowIsPublished) {
+  WaitForFirstRound();
+  // The other machine joins; the window's round that its files start is over before the edit, so that only a
+  // round after the save can publish it.
+  const int before = Form1->SyncRoundsDone();
+  OtherRound();
+  ASSERT_EQ(OtherBody(QStringLiteral("Sarma")), QVariant(QStringLiteral("Kupus.")));
+  ASSERT_TRUE(WaitFor([&] { return Form1->SyncRoundsDone() > before; }));
+  Choose(Form1->DBLookupComboBox1, QStringLiteral("Recepti"));
+  ASSERT_TRUE(Form1->naslov->Locate(QStringLiteral("Title"), QStringLiteral("Sarma")));
+  Open<TEditovanjeZapisa>(&TForm1::Editujzapis1Click, [&](TEditovanjeZapisa& d) {
+    d.Memo1->SetText(QStringLiteral("Kupus i meso."));
+    host.Answer(mrYes);
+    d.Button1Click(&d);
+  });
+  ASSERT_EQ(Stored(QStringLiteral("Body"), QStringLiteral("Sarma")), QVariant(QStringLiteral("Kupus i meso.")));
+  EXPECT_TRUE(WaitFor([&] {
+    OtherRound();
+    return OtherBody(QStringLiteral("Sarma")) == QVariant(QStringLiteral("Kupus i meso."));
+  }));
+}
+
+class WindowSyncFolderGone : public WindowSync {
+protected:
+  bool FolderKept() const override { return false; }
+};
+
+TEST_F(WindowSyncFolderGone, TheStatusLineSaysTheFolderIsMissing) {
+  WaitForFirstRound();
+  const QString dir = QDir::toNativeSeparators(SharedDir());
+  for (const int language : {1, 2}) {
+    ShowLanguage(language);
+    EXPECT_EQ(StatusLine(), NoteText(TNote::SyncFolderMissing, language).arg(dir));
+  }
+}
+
+class WindowSyncBrokenFile : public WindowSync {
+protected:
+  bool BrokenFileFromOther() const override { return true; }
+};
+
+TEST_F(WindowSyncBrokenFile, TheStatusLineSaysAChangeFileCouldNotBeRead) {
+  WaitForFirstRound();
+  for (const int language : {1, 2}) {
+    ShowLanguage(language);
+    EXPECT_EQ(StatusLine(), NoteText(TNote::SyncSkipped, language).arg(1));
+  }
+}
+
+class WindowWithoutSync : public WindowSync {
+protected:
+  bool Synced() const override { return false; }
+};
+
+TEST_F(WindowWithoutSync, ANotebookWithoutAFolderStartsNoRound) {
+  EXPECT_FALSE(Form1->Syncing());
+  QCoreApplication::processEvents();
+  EXPECT_EQ(StatusLine(), QString());
+  EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name LIKE 'sync%'")), 0);
+}
+
+}  // namespace
