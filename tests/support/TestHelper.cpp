@@ -47,3 +47,13 @@ void StartWithoutADisplay(QProcess& process, const QString& program, const QStri
   process.setProcessEnvironment(env);
   process.start(program, arguments);
 }
+
+TRunResult RunToEnd(const QString& program, const QString& folder, const QStringList& arguments, int timeoutMs) {
+  QProcess p;
+  p.setWorkingDirectory(folder);
+  p.start(program, arguments);
+  if (!p.waitForFinished(timeoutMs)) p.kill();
+  p.waitForFinished();
+  return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromLocal8Bit(p.readAllStandardOutput()),
+          QString::fromLocal8Bit(p.readAllStandardError())};
+}

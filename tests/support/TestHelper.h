@@ -20,3 +20,15 @@ bool RunTestHelper(int argc, char** argv, int& code);
 // display at all (no X, no Wayland, no platform chosen for Qt).
 void StartWithoutADisplay(QProcess& process, const QString& program, const QString& folder,
                           const QStringList& arguments);
+
+// What a program run to its end said: its exit code (-1 when it did not end
+// by itself), its output and its errors.
+struct TRunResult {
+  int code = -1;
+  QString out;
+  QString err;
+};
+// Runs `program` with `arguments` in `folder` to its end, as a user runs it
+// from a terminal; one that runs longer than `timeoutMs` is killed.
+TRunResult RunToEnd(const QString& program, const QString& folder, const QStringList& arguments,
+                    int timeoutMs = 120000);

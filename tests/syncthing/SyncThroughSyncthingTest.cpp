@@ -70,7 +70,7 @@ protected:
     db.Exec(sql);
   }
 
-  QByteArray Export(TSyncSide side) {
+  QString Export(TSyncSide side) {
     const TToolRun run =
         Tool({QStringLiteral("export"), Notebook(side), QStringLiteral("--format"), QStringLiteral("json")});
     EXPECT_EQ(run.code, 0) << run.err.toStdString();
@@ -114,7 +114,7 @@ TEST_F(SyncThroughSyncthing, BothChangeWhileApart) {
 
   pair_->Reconnect();
   Meet();
-  const QByteArray a = Export(TSyncSide::A);
+  const QString a = Export(TSyncSide::A);
   EXPECT_EQ(a, Export(TSyncSide::B));
   for (const char* text : {"novi s A", "prvi, ispravljen na A", "novi s B", "treći, dopunjen na B"})
     EXPECT_TRUE(a.contains(text)) << text << " in\n" << a.toStdString();
@@ -137,7 +137,7 @@ TEST_F(SyncThroughSyncthing, BothChangeOneTextWhileApart) {
   pair_->Reconnect();
   Meet();
 
-  const QByteArray a = Export(TSyncSide::A);
+  const QString a = Export(TSyncSide::A);
   EXPECT_EQ(a, Export(TSyncSide::B));
   EXPECT_TRUE(a.contains("jaja i brašno")) << a.toStdString();
   EXPECT_TRUE(a.contains("jaja i mlijeko")) << a.toStdString();
@@ -158,7 +158,7 @@ TEST_F(SyncThroughSyncthing, NewMachineJoins) {
 
   Sync(TSyncSide::B);
   Meet();
-  const QByteArray a = Export(TSyncSide::A);
+  const QString a = Export(TSyncSide::A);
   EXPECT_EQ(a, Export(TSyncSide::B));
   EXPECT_TRUE(a.contains("prvi, drugi put")) << a.toStdString();
 }

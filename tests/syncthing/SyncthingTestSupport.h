@@ -1,6 +1,8 @@
 // What the tests through two Syncthing instances share.
 #pragma once
 
+#include "TestHelper.h"
+
 #include "testing/SyncthingPair.h"
 
 #include <QByteArray>
@@ -44,19 +46,9 @@ inline bool WaitFor(const std::function<bool()>& condition, std::chrono::millise
   return true;
 }
 
-struct TToolRun {
-  int code = -1;
-  QByteArray out;
-  QString err;
-};
+using TToolRun = TRunResult;
 
 // The notarium-db tool as a user runs it.
 inline TToolRun Tool(const QStringList& args, const QString& folder = QDir::tempPath()) {
-  QProcess p;
-  p.setWorkingDirectory(folder);
-  p.start(QStringLiteral(NOTARIUM_DB_EXE), args);
-  if (!p.waitForFinished(120000)) p.kill();
-  p.waitForFinished();
-  return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
-          QString::fromLocal8Bit(p.readAllStandardError())};
+  return RunToEnd(QStringLiteral(NOTARIUM_DB_EXE), folder, args);
 }

@@ -28,19 +28,10 @@
 
 namespace {
 
-struct Result {
-  int code;
-  QString out;
-  QString err;
-};
+using Result = TRunResult;
 
 Result Tool(const QString& folder, const QStringList& args) {
-  QProcess p;
-  p.setWorkingDirectory(folder);
-  p.start(QStringLiteral(NOTARIUM_DB_EXE), args);
-  p.waitForFinished(60000);
-  return {p.exitCode(), QString::fromLocal8Bit(p.readAllStandardOutput()),
-          QString::fromLocal8Bit(p.readAllStandardError())};
+  return RunToEnd(QStringLiteral(NOTARIUM_DB_EXE), folder, args);
 }
 
 }  // namespace

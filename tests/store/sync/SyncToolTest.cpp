@@ -1,5 +1,6 @@
 // notarium-db sync as a user runs it: joining a folder, later rounds with the
 // folder remembered, a new machine getting every entry, and its refusals.
+#include "TestHelper.h"
 #include "store/engine/Exchange.h"
 #include "store/engine/Notebook.h"
 #include "store/engine/Sqlite.h"
@@ -14,19 +15,10 @@
 
 namespace {
 
-struct Result {
-  int code;
-  QString out;
-  QString err;
-};
+using Result = TRunResult;
 
 Result Tool(const QString& folder, const QStringList& args) {
-  QProcess p;
-  p.setWorkingDirectory(folder);
-  p.start(QStringLiteral(NOTARIUM_DB_EXE), args);
-  p.waitForFinished(60000);
-  return {p.exitCode(), QString::fromLocal8Bit(p.readAllStandardOutput()),
-          QString::fromLocal8Bit(p.readAllStandardError())};
+  return RunToEnd(QStringLiteral(NOTARIUM_DB_EXE), folder, args);
 }
 
 std::string Said(const Result& r) { return (r.out + r.err).toStdString(); }
