@@ -8,6 +8,7 @@
 #include <QJsonObject>
 
 #include <algorithm>
+#include <cerrno>
 #include <functional>
 
 #include <sys/stat.h>
@@ -548,4 +549,43 @@ TEST_F(SyncFixture, ARoundWithNothingNewWritesNothingToTheFolder) {
   a.Round();
   b.Round();
   EXPECT_EQ(state(), before);
+}
+
+// The disk fills while a round writes its change file, at each of the steps it takes on the disk: the round fails,
+// nothing of what it applied is kept, no change file is left half made, and the next round does all of it.
+TEST_F(SyncFixture, ADiskThatFillsDuringARoundKeepsNothingOfIt) {
+  for (const TFileStep failing : {TFileStep::Make, TFileStep::Write, TFileStep::Sync, TFileStep::Name}) {
+    SCOPED_TRACE(int(failing));
+    TDevice& a = Device(QStringLiteral("A"));
+    a.Exec(QStringLiteral("INSERT INTO kategorije (Category) VALUES ('Posao')"));
+    a.Exec(QStringLiteral("INSERT INTO notes (Title, Body, Entered, Cat_id, Favorite) VALUES ('E', 'b', NULL, 1, 0)"));
+    TDevice& b = Device(QStringLiteral("B"));
+    Settle();
+    // Apart, each changes something: B's next round applies A's change and publishes its own.
+    a.Exec(QStringLiteral("UPDATE notes SET Body = 'from A'"));
+    a.Round();
+    CarryAll(a, b);
+    b.Exec(QStringLiteral("INSERT INTO notes (Title, Body, Entered, Cat_id, Favorite) VALUES ('F', 'c', NULL, 1, 1)"));
+    const QByteArray before = b.Export();
+    const QStringList filesBefore = Files(b);
+
+    SetFileStepHook([failing](TFileStep step) { return step == failing ? ENOSPC : 0; });
+    EXPECT_ANY_THROW(b.Round());
+    SetFileStepHook({});
+    EXPECT_EQ(b.Export().toStdString(), before.toStdString()) << "nothing of the failed round is kept";
+    EXPECT_EQ(Files(b), filesBefore) << "no change file of the failed round";
+    for (QDirIterator it(b.folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();) {
+      const QString name = it.next();
+      EXPECT_FALSE(name.endsWith(QStringLiteral(".tmp"))) << name.toStdString() << " left behind";
+    }
+
+    const TSyncReport next = b.Round();
+    EXPECT_EQ(next.applied.size(), 1);
+    EXPECT_GT(next.published, 0U);
+    CarryAll(b, a);
+    a.Round();
+    EXPECT_EQ(a.Export().toStdString(), b.Export().toStdString());
+    EXPECT_EQ(b.Text(QStringLiteral("SELECT Body FROM notes WHERE Title = 'E'")), QStringLiteral("from A"));
+    EXPECT_EQ(a.Count(QStringLiteral("SELECT count(*) FROM notes WHERE Title = 'F' AND Favorite = 1")), 1);
+  }
 }
