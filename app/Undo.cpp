@@ -1,5 +1,6 @@
 #include "app/Undo.h"
 
+#include "store/datasets/ADODB.h"
 #include "store/engine/Sqlite.h"
 
 #include <utility>
@@ -22,6 +23,12 @@ std::optional<std::vector<QVariant>> EntryNow(TSqlDatabase& db, qint64 key) {
   st.Bind(1, key);
   if (!st.Step()) return std::nullopt;
   return RowOf(st);
+}
+
+QVariant CategoryName(TSqlDatabase& db, qint64 category) {
+  TSqlStatement name = db.Prepare(QStringLiteral("SELECT Category FROM kategorije WHERE ID = ?"));
+  name.Bind(1, category);
+  return name.Step() ? name.Column(0) : QVariant();
 }
 
 bool Exists(TSqlDatabase& db, const QString& sql, const QVariant& value) {
@@ -76,22 +83,15 @@ qint64 PutBack(TSqlDatabase& db, std::vector<QVariant> row, qint64 category, boo
 
 TUndoSteps::TStep TUndoSteps::EntryBefore(TSqlDatabase& db, TKind kind, qint64 entry) {
   std::optional<std::vector<QVariant>> row = EntryNow(db, entry);
-  if (!row)
-    throw EDatabaseError(QStringLiteral(
-        "Row cannot be located for updating. Some values may have been changed since it was last read."));
-  TStep step{kind, (*row)[kCategory].toLongLong(), QVariant(), {}, 0};
-  TSqlStatement name = db.Prepare(QStringLiteral("SELECT Category FROM kategorije WHERE ID = ?"));
-  name.Bind(1, step.category);
-  if (name.Step()) step.categoryName = name.Column(0);
+  if (!row) throw RowNotLocated(QStringLiteral("updating"));
+  const qint64 category = (*row)[kCategory].toLongLong();
+  TStep step{kind, category, CategoryName(db, category), {}, 0};
   step.entries.push_back(std::move(*row));
   return step;
 }
 
 TUndoSteps::TStep TUndoSteps::CategoryBefore(TSqlDatabase& db, qint64 category) {
-  TStep step{TKind::CategoryDeleted, category, QVariant(), {}, 0};
-  TSqlStatement name = db.Prepare(QStringLiteral("SELECT Category FROM kategorije WHERE ID = ?"));
-  name.Bind(1, category);
-  if (name.Step()) step.categoryName = name.Column(0);
+  TStep step{TKind::CategoryDeleted, category, CategoryName(db, category), {}, 0};
   // In key order, so that the entries come back as they were made.
   TSqlStatement entries =
       db.Prepare(QStringLiteral("SELECT %1 FROM notes WHERE Cat_id = ? ORDER BY NoteID").arg(kEntryColumns));

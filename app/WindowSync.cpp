@@ -177,8 +177,8 @@ TSyncOutcome TWindowSync::Round(TSyncLanguage language) {
 
 void TWindowSync::Finish(const TSyncOutcome& outcome) {
   ++FRoundsDone;
-  if (!outcome.device.isEmpty() && outcome.device != FDevice) FDevice = outcome.device;
-  if (outcome.dir != FDir) FDir = outcome.dir;
+  if (!outcome.device.isEmpty()) FDevice = outcome.device;
+  FDir = outcome.dir;
   Watch();
   using TKind = TSyncOutcome::TKind;
   if (outcome.kind == TKind::FolderMissing || outcome.kind == TKind::Busy || outcome.kind == TKind::FolderUnusable)

@@ -358,6 +358,13 @@ private:
   // The search of every category: its copy read from checking the box, and
   // searches of it once read, beside the shell running its statement.
   void MeasureEveryCategory();
+  // Each search of the search page, with the text typed and Search pressed, beside the shell running the statement
+  // the window would run without the copies; `target` replaces the action target where given.
+  struct TSearch {
+    QString action;
+    QString text;
+  };
+  void MeasureSearches(const std::vector<TSearch>& searches, std::optional<double> target = std::nullopt);
   void MeasureSavesBesideABackup();
   void Print(const QString& markdown) const;
 
@@ -561,12 +568,6 @@ void TBench::MeasureWindows() {
           if (f->naslov->RecNo() != middle + 1) throw Exception(QStringLiteral("the click did not reach the row"));
         });
   }
-  auto search = [f](const QString& text) {
-    return [f, text] {
-      f->Edit1->SetText(text);
-      f->Button1Click(f->Button1);
-    };
-  };
   const qint64 large = f->DBEdit1->Text().toLongLong();
   {
     // The large category's copy in memory, read in the background from the
@@ -589,25 +590,12 @@ void TBench::MeasureWindows() {
     std::printf("  %-58s %9s ms\n", ready.action.toUtf8().constData(), Ms(ready.ours).toUtf8().constData());
     FFigures.push_back(ready);
   }
-  // Each search beside the shell running the statement the window would run without the copy.
-  const struct {
-    QString action;
-    QString text;
-  } searches[] = {
+  MeasureSearches({
       {QStringLiteral("search the large category for a common word (\"%1\")").arg(kCommonWord), kCommonWord},
       {QStringLiteral("search it for a rare text (\"%1\")").arg(kRareText), kRareText},
       {QStringLiteral("search it for a text no entry holds"), kMissingText},
       {QStringLiteral("search it for a two-letter text (\"%1\")").arg(kTwoLetters), kTwoLetters},
-  };
-  for (const auto& s : searches) {
-    if (TFigure* figure = Measure(
-            s.action, FRuns, [f] { f->Edit1->SetText(QString()); }, search(s.text))) {
-      figure->note =
-          QStringLiteral("%1 found; %2 ms of processor time").arg(f->naslov->RecordCount()).arg(Ms(figure->processor));
-      figure->shell.reset();
-      AddShell(*figure, {f->naslov->EngineSql()}, FRuns);
-    }
-  }
+  });
   MeasureEveryCategory();
   TFigure* favourites = Measure(
       QStringLiteral("favourites of the large category"), FRuns,
@@ -776,6 +764,24 @@ void TBench::MeasureWindows() {
   if (!host.Errors().empty()) throw Exception(QStringLiteral("the windows showed an error: ") + host.Errors().front());
 }
 
+void TBench::MeasureSearches(const std::vector<TSearch>& searches, std::optional<double> target) {
+  TForm1* f = Form1;
+  for (const TSearch& s : searches) {
+    TFigure* figure = Measure(
+        s.action, FRuns, [f] { f->Edit1->SetText(QString()); },
+        [f, text = s.text] {
+          f->Edit1->SetText(text);
+          f->Button1Click(f->Button1);
+        });
+    if (!figure) continue;
+    if (target) figure->target = *target;
+    figure->note =
+        QStringLiteral("%1 found; %2 ms of processor time").arg(f->naslov->RecordCount()).arg(Ms(figure->processor));
+    figure->shell.reset();
+    AddShell(*figure, {f->naslov->EngineSql()}, FRuns);
+  }
+}
+
 void TBench::MeasureEveryCategory() {
   constexpr double kEveryCategoryTargetMs = 50;
   const QString action =
@@ -802,27 +808,12 @@ void TBench::MeasureEveryCategory() {
     std::printf("  %-58s %9s ms\n", ready.action.toUtf8().constData(), Ms(ready.ours).toUtf8().constData());
     FFigures.push_back(ready);
   }
-  const struct {
-    QString action;
-    QString text;
-  } searches[] = {
-      {QStringLiteral("search every category for a common word (\"%1\")").arg(kCommonWord), kCommonWord},
-      {QStringLiteral("search every category for a text no entry holds"), kMissingText},
-  };
-  for (const auto& s : searches) {
-    TFigure* figure = Measure(
-        s.action, FRuns, [f] { f->Edit1->SetText(QString()); },
-        [f, text = s.text] {
-          f->Edit1->SetText(text);
-          f->Button1Click(f->Button1);
-        });
-    if (!figure) continue;
-    figure->target = kEveryCategoryTargetMs;
-    figure->note =
-        QStringLiteral("%1 found; %2 ms of processor time").arg(f->naslov->RecordCount()).arg(Ms(figure->processor));
-    figure->shell.reset();
-    AddShell(*figure, {f->naslov->EngineSql()}, FRuns);
-  }
+  MeasureSearches(
+      {
+          {QStringLiteral("search every category for a common word (\"%1\")").arg(kCommonWord), kCommonWord},
+          {QStringLiteral("search every category for a text no entry holds"), kMissingText},
+      },
+      kEveryCategoryTargetMs);
   Dispatch([f] { f->CheckBox1->SetChecked(false); });
   Settle();
 }

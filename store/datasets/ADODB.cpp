@@ -577,13 +577,17 @@ void TCustomADODataSet::InternalPost(TRow& row, bool inserting, const std::vecto
     for (const QVariant& v : values) st.Bind(k++, v);
     st.Bind(k, QVariant(row.key));
     st.Step();
-    if (db.Changes() == 0)
-      throw EDatabaseError(QStringLiteral(
-          "Row cannot be located for updating. Some values may have been changed since it was last read."));
+    if (db.Changes() == 0) throw RowNotLocated(QStringLiteral("updating"));
   }
   if (PostWrittenHook()) PostWrittenHook()(*this);
   Reread(row);
   transaction.Commit();
+}
+
+EDatabaseError RowNotLocated(const QString& doing) {
+  return EDatabaseError(
+      QStringLiteral("Row cannot be located for %1. Some values may have been changed since it was last read.")
+          .arg(doing));
 }
 
 void TCustomADODataSet::Reread(TRow& row) {
@@ -606,9 +610,7 @@ void TCustomADODataSet::InternalDelete(const TRow& row) {
   TSqlStatement st = db.Prepare(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(QuoteName(FUpdateTable)));
   st.Bind(1, QVariant(row.key));
   st.Step();
-  if (db.Changes() == 0)
-    throw EDatabaseError(QStringLiteral(
-        "Row cannot be located for deleting. Some values may have been changed since it was last read."));
+  if (db.Changes() == 0) throw RowNotLocated(QStringLiteral("deleting"));
 }
 
 // ---------------------------------------------------------------- TADOTable

@@ -262,6 +262,10 @@ private:
   std::unique_ptr<TStringList> FSQL;
 };
 
+// The failure of a change whose row another connection deleted or changed
+// meanwhile; `doing` is "updating" or "deleting".
+EDatabaseError RowNotLocated(const QString& doing);
+
 // Called by every Post once the row is written and before it is read back, so
 // that a test can act there as another connection would; empty by default.
 void SetPostWrittenHook(std::function<void(TCustomADODataSet&)> hook);

@@ -24,6 +24,17 @@ TEST(SyncthingPair, CarriesAFileOverLoopbackAlone) {
       << "see " << pair.LogFile(TSyncSide::B).toStdString();
   pair.WaitSynced();
 
+  // Each instance runs with everything that would talk beyond this machine off: global and local discovery
+  // (globalAnnounceEnabled, localAnnounceEnabled), relays (relaysEnabled), NAT traversal (natEnabled), crash and
+  // usage reports.
+  for (const TSyncSide side : {TSyncSide::A, TSyncSide::B}) {
+    const QJsonObject options = pair.Rest(side, "GET", QStringLiteral("/rest/config/options"));
+    for (const char* off :
+         {"globalAnnounceEnabled", "localAnnounceEnabled", "relaysEnabled", "natEnabled", "crashReportingEnabled"})
+      EXPECT_FALSE(options.value(QLatin1String(off)).toBool(true)) << off;
+    EXPECT_EQ(options.value(QLatin1String("urAccepted")).toInt(), -1);
+  }
+
   QStringList beyond;
   const QStringList sockets = pair.Sockets(&beyond);
   EXPECT_TRUE(beyond.isEmpty()) << beyond.join(QLatin1Char('\n')).toStdString();
