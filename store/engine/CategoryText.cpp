@@ -338,11 +338,11 @@ bool TCategoryText::Reread(TSqlStatement& reread, qint64 key) {
 }
 
 bool TCategoryText::Reorder(TSqlDatabase& db) {
-  // The whole notebook in the order its search statement gives, a category's as its list's index holds it.
+  // The lists' order, for the whole notebook as for a category.
   const bool every = FCategory == kEveryCategory;
-  TSqlStatement st = db.Prepare(
-      every ? TranslateJetSql(QStringLiteral("select NoteID from notes order by ") + QLatin1String(kEveryCategoryOrder))
-            : QStringLiteral("SELECT NoteID FROM notes WHERE Cat_id = ? ORDER BY ") + ListOrder());
+  TSqlStatement st = db.Prepare(QStringLiteral("SELECT NoteID FROM notes %1ORDER BY ")
+                                    .arg(every ? QString() : QStringLiteral("WHERE Cat_id = ? ")) +
+                                ListOrder());
   if (!every) st.Bind(1, QVariant(FCategory));
   std::vector<int> order;
   order.reserve(FEntries.size());
