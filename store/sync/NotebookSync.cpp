@@ -276,6 +276,9 @@ private:
   void Compare();
   void CompareObject(const QString& id, TObject& o, const std::array<QVariant, kFieldCount>& values,
                      const std::set<int>& fields);
+  // One row of the notebook's tables against what was last published of it (a new row gets its id).
+  void CompareRow(TSyncKind kind, qint64 key, const std::array<QVariant, kFieldCount>& values,
+                  const std::set<int>& fields, std::set<QString>& present);
   void ReadAhead();
   void Apply();
   void Merge(const TObjectChange& change);
@@ -516,35 +519,33 @@ void TRound::CompareObject(const QString& id, TObject& o, const std::array<QVari
   }
 }
 
+void TRound::CompareRow(TSyncKind kind, qint64 key, const std::array<QVariant, kFieldCount>& values,
+                        const std::set<int>& fields, std::set<QString>& present) {
+  QString& id = (kind == TSyncKind::Category ? FCategoryOf : FEntryOf)[key];
+  if (id.isEmpty()) {
+    id = NewId();
+    FObjects[id] = NewObject(kind, key);
+  }
+  present.insert(id);
+  TObject& o = FObjects[id];
+  // A row as it was last published or applied is not read from the side table at all.
+  if (!o.loaded && o.rowDigest == RowDigest(values)) return;
+  CompareObject(id, Load(id, o), values, fields);
+}
+
 void TRound::Compare() {
   std::set<QString> present;
   {
     TSqlStatement st = FDb.Prepare(QStringLiteral("SELECT ID, Category FROM kategorije"));
     while (st.Step()) {
-      const qint64 key = st.ColumnInt64(0);
-      QString& id = FCategoryOf[key];
-      if (id.isEmpty()) {
-        id = NewId();
-        FObjects[id] = NewObject(TSyncKind::Category, key);
-      }
-      present.insert(id);
       std::array<QVariant, kFieldCount> values;
       values[kName] = st.Column(1);
-      TObject& o = FObjects[id];
-      if (!o.loaded && o.rowDigest == RowDigest(values)) continue;
-      CompareObject(id, Load(id, o), values, {kName});
+      CompareRow(TSyncKind::Category, st.ColumnInt64(0), values, {kName}, present);
     }
   }
   {
     TSqlStatement st = FDb.Prepare(QStringLiteral("SELECT NoteID, Title, Body, Entered, Cat_id, Favorite FROM notes"));
     while (st.Step()) {
-      const qint64 key = st.ColumnInt64(0);
-      QString& id = FEntryOf[key];
-      if (id.isEmpty()) {
-        id = NewId();
-        FObjects[id] = NewObject(TSyncKind::Entry, key);
-      }
-      present.insert(id);
       std::array<QVariant, kFieldCount> values;
       values[kTitle] = st.Column(1);
       values[kBody] = st.Column(2);
@@ -552,9 +553,7 @@ void TRound::Compare() {
       const auto category = FCategoryOf.find(st.ColumnInt64(4));
       values[kCategory] = category == FCategoryOf.end() ? QVariant() : QVariant(category->second);
       values[kFavorite] = st.ColumnInt64(5);
-      TObject& o = FObjects[id];
-      if (!o.loaded && o.rowDigest == RowDigest(values)) continue;
-      CompareObject(id, Load(id, o), values, {kTitle, kBody, kEntered, kCategory, kFavorite});
+      CompareRow(TSyncKind::Entry, st.ColumnInt64(0), values, {kTitle, kBody, kEntered, kCategory, kFavorite}, present);
     }
   }
   // A row gone from the notebook is deleted, as far as this notebook had seen it.
