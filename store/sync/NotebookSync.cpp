@@ -33,6 +33,8 @@ const char* const kTables[] = {
     "CREATE TABLE IF NOT EXISTS sync_names (device TEXT PRIMARY KEY, name TEXT NOT NULL)",
     "CREATE TABLE IF NOT EXISTS sync_folder (one INTEGER PRIMARY KEY CHECK (one = 1), dir TEXT NOT NULL,"
     " key TEXT NOT NULL)",
+    "CREATE TABLE IF NOT EXISTS sync_outbox (device TEXT NOT NULL, sequence INTEGER NOT NULL, plain BLOB NOT NULL,"
+    " PRIMARY KEY (device, sequence))",
 };
 
 constexpr qint64 kDayMs = qint64(24) * 3600 * 1000;
@@ -249,6 +251,14 @@ bool ReadState(QByteArrayView bytes, TObject& o) {
   return in.status() == QDataStream::Ok;
 }
 
+// A change set the notebook has kept and that may not be in the folder yet: a round commits its change set before it
+// publishes it, so that a round that cannot commit has written nothing to the folder.
+struct TKept {
+  QString device;
+  quint64 sequence = 0;
+  QByteArray plain;
+};
+
 // A change file read and checked, or why it cannot be applied.
 struct TReadChanges {
   std::optional<TChangeSet> changes;
@@ -301,6 +311,13 @@ private:
   void PutRecords();
   std::vector<TObjectChange> Snapshot();
   void Compact();
+  void LoadKept();
+  // Publishes `kept`; false when a file of other content is at its path: another notebook writes under its id.
+  bool PublishKept(const TKept& kept);
+  // Gives a kept change set the path of this notebook's next file, under an id of its own.
+  void Rehome(TKept& kept);
+  // The kept change sets into the folder, those published no longer kept.
+  void PublishAllKept();
 
   TSqlDatabase& FDb;
   TSyncFolder& FFolder;
@@ -342,6 +359,9 @@ private:
   // What this round publishes, by id, in the order first changed.
   std::map<QString, size_t> FOutgoingAt;
   std::vector<TObjectChange> FOutgoing;
+  // The change sets kept to be published, by sequence, and whether they are other than the notebook holds.
+  std::vector<TKept> FKept;
+  bool FKeptChanged = false;
 };
 
 QString TRound::Tick() {
@@ -435,7 +455,7 @@ void TRound::TakeIdentity() {
                              "backup), which may go on writing as that")
                   .arg(FDevice));
   // A change file under this id that this notebook does not know of: another notebook writes as this one (a copy
-  // whose file looks the same), or a round ended after writing its file but before its notebook kept it.
+  // whose file looks the same). A round keeps its sequence before it writes the file, so it is never its own.
   if (FReport.newDevice.isEmpty())
     for (const TChangeFileName& file : FFolder.ChangeFiles())
       if (file.device == FDevice && file.sequence > FSequence) {
@@ -844,7 +864,7 @@ qint64 TRound::Insert(const char* table, const char* key, TObject& o, const QStr
 }
 
 bool TRound::Changed() const {
-  if (!FReport.newDevice.isEmpty() || FReport.published || FDigest != FLoadedDigest || !FNewlyApplied.empty() ||
+  if (!FReport.newDevice.isEmpty() || FKeptChanged || FDigest != FLoadedDigest || !FNewlyApplied.empty() ||
       !FNamesChanged.empty() || FWall != FLoadedWall || FCounter != FLoadedCounter || FRememberedDir != FFolder.Dir() ||
       !(FRememberedKey == FFolder.Key()))
     return true;
@@ -924,6 +944,83 @@ void TRound::Save() {
   key.AppendHex(FFolder.Key().View());
   folder.Bind(2, QString::fromLatin1(key.View()));
   folder.Step();
+  if (FKeptChanged) {
+    FDb.Exec(QStringLiteral("DELETE FROM sync_outbox"));
+    TSqlStatement kept = FDb.Prepare(QStringLiteral("INSERT INTO sync_outbox VALUES (?, ?, ?)"));
+    for (const TKept& k : FKept) {
+      kept.Reset();
+      kept.Bind(1, k.device);
+      kept.Bind(2, qint64(k.sequence));
+      kept.BindBlob(3, k.plain);
+      kept.Step();
+    }
+  }
+}
+
+void TRound::LoadKept() {
+  TSqlStatement st = FDb.Prepare(QStringLiteral("SELECT device, sequence, plain FROM sync_outbox ORDER BY rowid"));
+  while (st.Step())
+    FKept.push_back({st.Column(0).toString(), quint64(st.ColumnInt64(1)), st.ColumnBlob(2).toByteArray()});
+}
+
+bool TRound::PublishKept(const TKept& kept) {
+  try {
+    FFolder.Publish(kept.device, kept.sequence, kept.plain);
+    return true;
+  } catch (const ESyncFolderError& e) {
+    if (e.Fault != TSyncFolderFault::Exists) throw;
+  }
+  // A file of these very changes is one a round wrote before its notebook learnt that it had.
+  const TChangeFileRead there = FFolder.Read({kept.device, kept.sequence, {}});
+  return there.fault == TChangeFileFault::None && there.plain == kept.plain;
+}
+
+void TRound::Rehome(TKept& kept) {
+  if (kept.device == FDevice)
+    NewDevice(QStringLiteral("another notebook wrote %1/%2.chg, as this one").arg(kept.device).arg(kept.sequence));
+  TChangeSet changes = DecodeChangeSet(kept.plain);
+  changes.device = FDevice;
+  changes.sequence = ++FSequence;
+  if (changes.snapshot) {
+    FSnapshot = FSequence;
+    FSince = 0;
+  }
+  kept = {FDevice, FSequence, EncodeChangeSet(changes)};
+  FKeptChanged = true;
+}
+
+void TRound::PublishAllKept() {
+  std::vector<TKept> left;
+  std::vector<TKept> published;
+  for (TKept& kept : FKept) {
+    if (!PublishKept(kept)) {
+      FReport.notes << QStringLiteral(
+                           "Another notebook wrote %1/%2.chg, as this one: this notebook's changes go out under an "
+                           "id of its own with the next round.")
+                           .arg(kept.device)
+                           .arg(kept.sequence);
+      left.push_back(std::move(kept));
+      continue;
+    }
+    FReport.published = kept.sequence;
+    published.push_back(std::move(kept));
+  }
+  FKept = std::move(left);
+  if (published.empty()) return;
+  // Published, they are the folder's to keep. Should this not reach the notebook, the next round finds them there.
+  try {
+    TSqlTransaction transaction(FDb);
+    TSqlStatement done = FDb.Prepare(QStringLiteral("DELETE FROM sync_outbox WHERE device = ? AND sequence = ?"));
+    for (const TKept& kept : published) {
+      done.Reset();
+      done.Bind(1, kept.device);
+      done.Bind(2, qint64(kept.sequence));
+      done.Step();
+    }
+    transaction.Commit();
+  } catch (const EDatabaseError& e) {
+    FReport.notes << e.Message();
+  }
 }
 
 void TRound::PutRecords() {
@@ -1038,58 +1135,71 @@ bool TRound::NothingNew() {
 
 TSyncReport TRound::Run() {
   ReadAhead();
-  TSqlTransaction transaction(FDb);
-  for (const char* sql : kTables) FDb.Exec(QString::fromLatin1(sql));
-  TakeIdentity();
-  if (NothingNew()) {
-    FReport.device = FDevice;
-    TSqlStatement waiting =
-        FDb.Prepare(QStringLiteral("SELECT count(*) FROM sync_ids WHERE kind = 1 AND local IS NULL AND alive = 1"));
-    if (waiting.Step()) FReport.waiting = int(waiting.ColumnInt64(0));
-    Compact();
-    return FReport;
-  }
-  LoadState();
-  Compare();
-  Apply();
-  Materialize();
-  if (!FOutgoing.empty()) {
-    FSequence += 1;
-    FSince += qint64(FOutgoing.size());
-    const qint64 after =
-        FOptions.snapshotAfter > 0 ? FOptions.snapshotAfter : std::max<qint64>(1000, qint64(FObjects.size()));
-    TChangeSet changes{FDevice, FName, FSequence, FSince >= after, {}};
-    if (changes.snapshot) {
-      changes.objects = Snapshot();
-      FSnapshot = FSequence;
-      FSince = 0;
-    } else {
-      changes.objects = std::move(FOutgoing);
+  {
+    TSqlTransaction transaction(FDb);
+    for (const char* sql : kTables) FDb.Exec(QString::fromLatin1(sql));
+    TakeIdentity();
+    LoadKept();
+    // Change sets a round kept and could not publish go first, in their order: one whose path another notebook
+    // took goes out under an id of this notebook's own.
+    const bool kept = !FKept.empty();
+    for (TKept& k : FKept) {
+      if (PublishKept(k)) {
+        FReport.published = k.sequence;
+        k.plain.clear();
+        FKeptChanged = true;
+      } else {
+        Rehome(k);
+      }
     }
-    try {
-      FFolder.Publish(FDevice, FSequence, EncodeChangeSet(changes));
-    } catch (const ESyncFolderError& e) {
-      // Another notebook wrote that file since this round looked: it writes as this one. This one takes an id
-      // of its own and writes its changes as that device's first file.
-      if (e.Fault != TSyncFolderFault::Exists) throw;
-      NewDevice(QStringLiteral("another notebook wrote %1/%2.chg, as this one").arg(FDevice).arg(FSequence));
-      changes.device = FDevice;
-      changes.sequence = FSequence = 1;
-      if (changes.snapshot) FSnapshot = FSequence;
-      FFolder.Publish(FDevice, FSequence, EncodeChangeSet(changes));
+    std::erase_if(FKept, [](const TKept& k) { return k.plain.isEmpty(); });
+    if (!kept && NothingNew()) {
+      FReport.device = FDevice;
+      TSqlStatement waiting =
+          FDb.Prepare(QStringLiteral("SELECT count(*) FROM sync_ids WHERE kind = 1 AND local IS NULL AND alive = 1"));
+      if (waiting.Step()) FReport.waiting = int(waiting.ColumnInt64(0));
+      Compact();
+      return FReport;
     }
-    FReport.published = FSequence;
-    FReport.publishedChanges = int(changes.objects.size());
-    FReport.snapshot = changes.snapshot;
-  }
-  // The notebook's tables as this round leaves them (as they were, unless the merge wrote to them).
-  if (FDigest.isEmpty() || FWroteNotebook) FDigest = Digest();
-  // A round that brought and found nothing writes nothing: the window sees no change of the notebook.
-  if (Changed()) {
-    Save();
-    transaction.Commit();
+    LoadState();
+    Compare();
+    Apply();
+    Materialize();
+    if (!FOutgoing.empty()) {
+      FSequence += 1;
+      FSince += qint64(FOutgoing.size());
+      const qint64 after =
+          FOptions.snapshotAfter > 0 ? FOptions.snapshotAfter : std::max<qint64>(1000, qint64(FObjects.size()));
+      TChangeSet changes{FDevice, FName, FSequence, FSince >= after, {}};
+      if (changes.snapshot) {
+        changes.objects = Snapshot();
+        FSnapshot = FSequence;
+        FSince = 0;
+      } else {
+        changes.objects = std::move(FOutgoing);
+      }
+      FKept.push_back({FDevice, FSequence, EncodeChangeSet(changes)});
+      FKeptChanged = true;
+      FReport.publishedChanges = int(changes.objects.size());
+      FReport.snapshot = changes.snapshot;
+    }
+    // The notebook's tables as this round leaves them (as they were, unless the merge wrote to them).
+    if (FDigest.isEmpty() || FWroteNotebook) FDigest = Digest();
+    // A round that brought and found nothing writes nothing: the window sees no change of the notebook.
+    if (Changed()) {
+      Save();
+      transaction.Commit();
+    }
   }
   FReport.device = FDevice;
+  // Only what the notebook keeps goes into the folder: a round that could not commit has published nothing, and one
+  // stopped after its commit publishes with the next round, under the same id.
+  try {
+    PublishAllKept();
+  } catch (const ESyncFolderError& e) {
+    throw ESyncFolderError(
+        e.Fault, e.Message() + QStringLiteral(" The notebook keeps its changes; the next round publishes them."));
+  }
   PutRecords();
   Compact();
   return FReport;

@@ -25,6 +25,8 @@
 //   sync_applied  which change files of other devices were applied.
 //   sync_names    the devices' names (their host names), for conflict markers.
 //   sync_folder   the folder and its key, remembered inside the encrypted file.
+//   sync_outbox   the change sets committed and not yet known to be in the
+//                 folder, each with the device and sequence of its file.
 //
 // A round reads and checks the other devices' new change files first, then
 // takes the notebook in one write transaction (the engine's busy wait keeps
@@ -34,7 +36,14 @@
 //  1. Publish: the notebook's two tables are compared with the side tables, so
 //     that a change made by any program is found. A changed field gets the
 //     clock of its object's edit (one per object per round), a new row a new
-//     id, a row gone a delete. They go into DIR/<device>/<sequence>.chg.
+//     id, a row gone a delete. They go into DIR/<device>/<sequence>.chg,
+//     but only after the round has committed them with its sequence: a round
+//     that cannot commit has written nothing, and one stopped between its
+//     commit and the file (a full disk, the process killed) leaves the change
+//     set kept, which the next round publishes first. A file already at that
+//     path with those very changes counts as published; one of other changes
+//     is another notebook's writing as this one, and the kept set goes out
+//     under an id of this notebook's own.
 //  2. Apply: every other device's change file not yet applied, merged field
 //     by field into sync_state (a file that cannot be read or checked whole is
 //     skipped, named, and tried again next round):

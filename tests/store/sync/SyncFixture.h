@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -33,6 +34,8 @@ struct TDevice {
   // One key object for all of the device's opens: it derives the notebook's key once.
   TNotebookKey key;
   std::optional<TSecret> folderKey;
+  // Called with the notebook each round opens, before the round (a test's fault seam).
+  std::function<void(TSqlDatabase&)> opened;
 
   TSyncFolder Folder() {
     if (folderKey) return TSyncFolder::Open(folder, *folderKey);
@@ -45,6 +48,7 @@ struct TDevice {
   TSyncReport Round() {
     clock += 1000;
     TSqlDatabase db(notebook, key, TSqlDatabase::OpenMode::MustExist);
+    if (opened) opened(db);
     TSyncFolder f = Folder();
     TSyncOptions options;
     options.language = language;

@@ -552,8 +552,9 @@ TEST_F(SyncFixture, ARoundWithNothingNewWritesNothingToTheFolder) {
 }
 
 // The disk fills while a round writes its change file, at each of the steps it takes on the disk: the round fails,
-// nothing of what it applied is kept, no change file is left half made, and the next round does all of it.
-TEST_F(SyncFixture, ADiskThatFillsDuringARoundKeepsNothingOfIt) {
+// no change file is left half made, the notebook keeps what the round applied and the change set it made (the round
+// commits before it publishes), and the next round publishes it.
+TEST_F(SyncFixture, ADiskThatFillsDuringARoundLeavesNothingHalfMade) {
   for (const TFileStep failing : {TFileStep::Make, TFileStep::Write, TFileStep::Sync, TFileStep::Name}) {
     SCOPED_TRACE(int(failing));
     TDevice& a = Device(QStringLiteral("A"));
@@ -566,13 +567,13 @@ TEST_F(SyncFixture, ADiskThatFillsDuringARoundKeepsNothingOfIt) {
     a.Round();
     CarryAll(a, b);
     b.Exec(QStringLiteral("INSERT INTO notes (Title, Body, Entered, Cat_id, Favorite) VALUES ('F', 'c', NULL, 1, 1)"));
-    const QByteArray before = b.Export();
     const QStringList filesBefore = Files(b);
 
     SetFileStepHook([failing](TFileStep step) { return step == failing ? ENOSPC : 0; });
     EXPECT_ANY_THROW(b.Round());
     SetFileStepHook({});
-    EXPECT_EQ(b.Export().toStdString(), before.toStdString()) << "nothing of the failed round is kept";
+    EXPECT_EQ(b.Text(QStringLiteral("SELECT Body FROM notes WHERE Title = 'E'")), QStringLiteral("from A"))
+        << "what the round applied is kept";
     EXPECT_EQ(Files(b), filesBefore) << "no change file of the failed round";
     for (QDirIterator it(b.folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();) {
       const QString name = it.next();
@@ -580,8 +581,9 @@ TEST_F(SyncFixture, ADiskThatFillsDuringARoundKeepsNothingOfIt) {
     }
 
     const TSyncReport next = b.Round();
-    EXPECT_EQ(next.applied.size(), 1);
+    EXPECT_EQ(next.applied.size(), 0);
     EXPECT_GT(next.published, 0U);
+    EXPECT_TRUE(next.newDevice.isEmpty()) << next.newDevice.toStdString();
     CarryAll(b, a);
     a.Round();
     EXPECT_EQ(a.Export().toStdString(), b.Export().toStdString());
