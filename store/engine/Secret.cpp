@@ -82,6 +82,22 @@ void TSecret::AppendHex(QByteArrayView bytes) {
   }
 }
 
+bool TSecret::AppendUnhex(QByteArrayView hex) {
+  const auto digit = [](char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  if (hex.size() % 2 != 0) return false;
+  for (const char c : hex)
+    if (digit(c) < 0) return false;
+  if (hex.isEmpty()) return true;
+  char* data = Reserve(FSize + std::size_t(hex.size()) / 2);
+  for (qsizetype i = 0; i < hex.size(); i += 2) data[FSize++] = char(digit(hex[i]) << 4 | digit(hex[i + 1]));
+  return true;
+}
+
 void TSecret::Resize(std::size_t size) {
   if (size < FSize)
     OPENSSL_cleanse(FData + size, FSize - size);

@@ -37,6 +37,8 @@ public:
   void Append(char c) { Append(QByteArrayView(&c, 1)); }
   // Adds `bytes` as lowercase hexadecimal digits.
   void AppendHex(QByteArrayView bytes);
+  // Adds the bytes that the hexadecimal digits `hex` stand for; false, adding nothing, when `hex` is anything else.
+  bool AppendUnhex(QByteArrayView hex);
   // Room for `size` bytes, written through Data(); the bytes after `size` are wiped.
   void Resize(std::size_t size);
   // Wipes the bytes and lets the room go.

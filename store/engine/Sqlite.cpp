@@ -456,6 +456,11 @@ void TSqlStatement::BindBlob(int index, QByteArrayView bytes) {
   FDb->Check(sqlite3_bind_blob64(FStmt, index, bytes.data(), sqlite3_uint64(bytes.size()), SQLITE_TRANSIENT));
 }
 
+void TSqlStatement::BindSecretText(int index, const TSecret& utf8) {
+  FDb->Check(sqlite3_bind_text64(FStmt, index, utf8.Data() ? utf8.Data() : "", sqlite3_uint64(utf8.Size()),
+                                 SQLITE_STATIC, SQLITE_UTF8));
+}
+
 bool TSqlStatement::Step() {
   const int rc = sqlite3_step(FStmt);
   if (rc == SQLITE_ROW) return true;

@@ -154,6 +154,9 @@ public:
   void Bind(int index, const QVariant& value);
   // Binds bytes as they are (a blob).
   void BindBlob(int index, QByteArrayView bytes);
+  // Binds a secret's bytes as UTF-8 text where they lie, with no copy on the way: `utf8` must stay as it is until
+  // the statement is reset or gone.
+  void BindSecretText(int index, const TSecret& utf8);
   // Steps once; true while there is a row.
   bool Step();
   void Reset();

@@ -938,11 +938,12 @@ void TRound::Save() {
   device.Bind(9, FSince);
   device.Bind(10, FDigest);
   device.Step();
-  TSqlStatement folder = FDb.Prepare(QStringLiteral("INSERT OR REPLACE INTO sync_folder VALUES (1, ?, ?)"));
-  folder.Bind(1, FFolder.Dir());
+  // The key as hexadecimal text, as it has always been kept, made and bound in wiped memory only.
   TSecret key;
   key.AppendHex(FFolder.Key().View());
-  folder.Bind(2, QString::fromLatin1(key.View()));
+  TSqlStatement folder = FDb.Prepare(QStringLiteral("INSERT OR REPLACE INTO sync_folder VALUES (1, ?, ?)"));
+  folder.Bind(1, FFolder.Dir());
+  folder.BindSecretText(2, key);
   folder.Step();
   if (FKeptChanged) {
     FDb.Exec(QStringLiteral("DELETE FROM sync_outbox"));
@@ -1218,9 +1219,10 @@ std::optional<TRememberedFolder> RememberedFolder(TSqlDatabase& db) {
   if (!HasTable(db, "sync_folder")) return std::nullopt;
   TSqlStatement st = db.Prepare(QStringLiteral("SELECT dir, key FROM sync_folder"));
   if (!st.Step()) return std::nullopt;
-  QByteArray key = QByteArray::fromHex(st.ColumnUtf8(1).toByteArray());
-  TRememberedFolder remembered{st.Column(0).toString(), TSecret(key)};
-  key.fill('\0');
+  // Read from the engine's own row straight into wiped memory. A key that is no hexadecimal text is none: the folder
+  // does not open with it, and says so.
+  TRememberedFolder remembered{st.Column(0).toString(), {}};
+  if (!remembered.key.AppendUnhex(st.ColumnUtf8(1))) remembered.key.Clear();
   return remembered;
 }
 
