@@ -33,6 +33,11 @@ const char* const kTables[] = {
     "CREATE TABLE IF NOT EXISTS sync_names (device TEXT PRIMARY KEY, name TEXT NOT NULL)",
     "CREATE TABLE IF NOT EXISTS sync_folder (one INTEGER PRIMARY KEY CHECK (one = 1), dir TEXT NOT NULL,"
     " key TEXT NOT NULL)",
+    // Per device the sequence up to which all its files are applied; sync_applied holds those applied above it.
+    "CREATE TABLE IF NOT EXISTS sync_applied_upto (device TEXT PRIMARY KEY, upto INTEGER NOT NULL)",
+    // Per other device, how far the versions this device has replaced are out of reach of every file there.
+    "CREATE TABLE IF NOT EXISTS sync_horizon (device TEXT PRIMARY KEY, self TEXT NOT NULL, waiting INTEGER NOT NULL,"
+    " upto INTEGER NOT NULL, done INTEGER NOT NULL)",
     "CREATE TABLE IF NOT EXISTS sync_outbox (device TEXT NOT NULL, sequence INTEGER NOT NULL, plain BLOB NOT NULL,"
     " PRIMARY KEY (device, sequence))",
 };
@@ -89,6 +94,9 @@ struct TObject {
   bool dirty = false;
   // Of a title and a body: the clocks of the versions that writers replaced having seen them.
   std::array<std::set<QString>, kFieldCount> overwritten;
+  // Of such a clock: which device's snapshots carry it, the first of them with a sequence from this one on. A clock
+  // not in it has not been saved since it came.
+  std::array<std::map<QString, std::pair<QString, quint64>>, kFieldCount> carried;
   // The fields are read from the side table only when a round needs them; until then what the row says beside
   // them: whether it is alive, an entry's category field, and the digest of its row as the notebook had it.
   bool loaded = true;
@@ -149,7 +157,9 @@ quint64 RowDigest(const std::array<QVariant, kFieldCount>& values) {
 // (each once), then per field a byte of flags and what they say is there. A clock is its wall time, counter and
 // the number of its device in the list.
 enum : quint8 { kWritten = 1, kHasBase = 2, kHasSeen = 4, kHasContext = 8, kHasOverwritten = 16 };
-constexpr quint8 kStateVersion = 1;
+// Version 2 gives each clock of a version replaced knowingly its carrier: the device (0xff for none) and the
+// sequence from which on that device's snapshots carry it.
+constexpr quint8 kStateVersion = 2;
 
 QByteArray WriteState(const TObject& o) {
   QStringList devices;
@@ -159,6 +169,7 @@ QByteArray WriteState(const TObject& o) {
       with(o.fields[f].base);
       with(o.seen[f]);
       for (const QString& c : o.overwritten[f]) with(c);
+      for (const auto& [c, carrier] : o.carried[f]) with(ClockText(0, 0, carrier.first));
     }
   };
   each([&](const QString& clock) {
@@ -191,7 +202,14 @@ QByteArray WriteState(const TObject& o) {
     if (flags & kHasContext) out << v.context.toUtf8();
     if (flags & kHasOverwritten) {
       out << quint32(o.overwritten[f].size());
-      for (const QString& c : o.overwritten[f]) clock(c);
+      for (const QString& c : o.overwritten[f]) {
+        clock(c);
+        const auto carrier = o.carried[f].find(c);
+        if (carrier == o.carried[f].end())
+          out << quint8(0xff) << quint64(0);
+        else
+          out << quint8(devices.indexOf(carrier->second.first)) << quint64(carrier->second.second);
+      }
     }
   }
   return bytes;
@@ -203,7 +221,7 @@ bool ReadState(QByteArrayView bytes, TObject& o) {
   quint8 version = 0;
   quint8 count = 0;
   in >> version >> count;
-  if (version != kStateVersion) return false;
+  if (version != 1 && version != kStateVersion) return false;
   QStringList devices;
   for (int i = 0; i < count; ++i) {
     QByteArray raw(16, '\0');
@@ -245,7 +263,15 @@ bool ReadState(QByteArrayView bytes, TObject& o) {
     if (flags & kHasOverwritten) {
       quint32 n = 0;
       in >> n;
-      for (quint32 i = 0; i < n && in.status() == QDataStream::Ok; ++i) o.overwritten[f].insert(clock());
+      for (quint32 i = 0; i < n && in.status() == QDataStream::Ok; ++i) {
+        const QString c = clock();
+        o.overwritten[f].insert(c);
+        if (version < 2) continue;
+        quint8 device = 0;
+        quint64 from = 0;
+        in >> device >> from;
+        if (device < devices.size()) o.carried[f][c] = {devices[device], from};
+      }
     }
   }
   return in.status() == QDataStream::Ok;
@@ -258,6 +284,25 @@ struct TKept {
   quint64 sequence = 0;
   QByteArray plain;
 };
+
+// Which files of other devices a notebook has applied: per device all up to a sequence, and those above it.
+struct TAppliedFiles {
+  std::map<QString, quint64> upto;
+  std::set<std::pair<QString, quint64>> above;
+
+  bool Has(const QString& device, quint64 sequence) const {
+    const auto at = upto.find(device);
+    return (at != upto.end() && sequence <= at->second) || above.count({device, sequence});
+  }
+};
+
+std::map<QString, quint64> ReadAppliedUpto(TSqlDatabase& db) {
+  std::map<QString, quint64> upto;
+  if (!HasTable(db, "sync_applied_upto")) return upto;
+  TSqlStatement st = db.Prepare(QStringLiteral("SELECT device, upto FROM sync_applied_upto"));
+  while (st.Step()) upto[st.Column(0).toString()] = quint64(st.ColumnInt64(1));
+  return upto;
+}
 
 // A change file read and checked, or why it cannot be applied.
 struct TReadChanges {
@@ -312,6 +357,18 @@ private:
   std::vector<TObjectChange> Snapshot();
   void Compact();
   void LoadKept();
+  bool Applied(const QString& device, quint64 sequence) const {
+    return TAppliedFiles{FAppliedUpto, FApplied}.Has(device, sequence);
+  }
+  // Moves each device's sequence up to which all its files are applied as far as they are, and forgets the files
+  // below it.
+  void SaveApplied();
+  // Moves on, per other device, how far the versions replaced knowingly are out of reach (see Save), and gives the
+  // sequence from which this device's carriers are.
+  quint64 Horizon();
+  // Tags the clocks of replaced versions not tagged yet with the snapshots that will carry them, and forgets those
+  // that no file can bring any more.
+  void Prune(TObject& o, quint64 horizon, const QStringList& devices);
   // Publishes `kept`; false when a file of other content is at its path: another notebook writes under its id.
   bool PublishKept(const TKept& kept);
   // Gives a kept change set the path of this notebook's next file, under an id of its own.
@@ -352,6 +409,9 @@ private:
   std::map<QString, QString> FNames;
   std::set<QString> FNamesChanged;
   std::set<std::pair<QString, quint64>> FApplied;
+  std::map<QString, quint64> FAppliedUpto;
+  // Of each device the latest snapshot this round applied: it stands for all of the device's files before it.
+  std::map<QString, quint64> FSnapshotApplied;
   QList<TChangeFileName> FFiles;
   std::map<std::pair<QString, quint64>, TReadChanges> FReadAhead;
   std::vector<std::pair<QString, quint64>> FNewlyApplied;
@@ -362,6 +422,8 @@ private:
   // The change sets kept to be published, by sequence, and whether they are other than the notebook holds.
   std::vector<TKept> FKept;
   bool FKeptChanged = false;
+  // Whether this round's change set is a snapshot.
+  bool FSnapshotNow = false;
 };
 
 QString TRound::Tick() {
@@ -621,23 +683,24 @@ TReadChanges ReadChanges(const TSyncFolder& folder, const TChangeFileName& file)
 void TRound::ReadAhead() {
   // The files not applied yet are read and checked before the notebook is taken for writing, so that the window's
   // saves wait only for the merge, not for the folder's disk.
-  std::set<std::pair<QString, quint64>> applied;
+  TAppliedFiles applied;
   QString self;
   if (HasTable(FDb, "sync_applied") && HasTable(FDb, "sync_device")) {
     TSqlStatement st = FDb.Prepare(QStringLiteral("SELECT device, sequence FROM sync_applied"));
-    while (st.Step()) applied.insert({st.Column(0).toString(), quint64(st.ColumnInt64(1))});
+    while (st.Step()) applied.above.insert({st.Column(0).toString(), quint64(st.ColumnInt64(1))});
+    applied.upto = ReadAppliedUpto(FDb);
     TSqlStatement device = FDb.Prepare(QStringLiteral("SELECT device FROM sync_device"));
     if (device.Step()) self = device.Column(0).toString();
   }
   for (const TChangeFileName& file : FFolder.ChangeFiles())
-    if (file.device != self && !applied.count({file.device, file.sequence}))
+    if (file.device != self && !applied.Has(file.device, file.sequence))
       FReadAhead[{file.device, file.sequence}] = ReadChanges(FFolder, file);
 }
 
 void TRound::Apply() {
   FFiles = FFolder.ChangeFiles();
   for (const TChangeFileName& file : FFiles) {
-    if (file.device == FDevice || FApplied.count({file.device, file.sequence})) continue;
+    if (file.device == FDevice || Applied(file.device, file.sequence)) continue;
     const auto ahead = FReadAhead.find({file.device, file.sequence});
     const TReadChanges read = ahead != FReadAhead.end() ? std::move(ahead->second) : ReadChanges(FFolder, file);
     if (!read.changes) {
@@ -651,6 +714,7 @@ void TRound::Apply() {
     }
     for (const TObjectChange& change : changes.objects) Merge(change);
     FApplied.insert({file.device, file.sequence});
+    if (changes.snapshot) FSnapshotApplied[file.device] = std::max(FSnapshotApplied[file.device], file.sequence);
     FNewlyApplied.emplace_back(file.device, file.sequence);
     FReport.applied.append({file.device, NameOf(file.device), file.sequence, int(changes.objects.size())});
   }
@@ -878,9 +942,12 @@ void TRound::Save() {
       FDb.Prepare(QStringLiteral("INSERT OR REPLACE INTO sync_ids (uid, kind, local, former, alive, category, digest) "
                                  "VALUES (?, ?, ?, ?, ?, ?, ?)"));
   TSqlStatement states = FDb.Prepare(QStringLiteral("INSERT OR REPLACE INTO sync_state (uid, state) VALUES (?, ?)"));
+  const quint64 horizon = Horizon();
+  const QStringList devices = FFolder.Devices();
   for (auto& [id, stored] : FObjects) {
     if (!stored.dirty) continue;
-    const TObject& o = Load(id, stored);
+    Prune(Load(id, stored), horizon, devices);
+    const TObject& o = stored;
     // The row as the notebook holds it now, for the next round to pass over it while it is unchanged.
     quint64 digest = 0;
     if (o.local) {
@@ -911,13 +978,7 @@ void TRound::Save() {
     states.BindBlob(2, WriteState(o));
     states.Step();
   }
-  TSqlStatement applied = FDb.Prepare(QStringLiteral("INSERT OR IGNORE INTO sync_applied VALUES (?, ?)"));
-  for (const auto& [device, sequence] : FNewlyApplied) {
-    applied.Reset();
-    applied.Bind(1, device);
-    applied.Bind(2, qint64(sequence));
-    applied.Step();
-  }
+  SaveApplied();
   TSqlStatement names = FDb.Prepare(QStringLiteral("INSERT OR REPLACE INTO sync_names VALUES (?, ?)"));
   for (const QString& device : FNamesChanged) {
     names.Reset();
@@ -955,6 +1016,127 @@ void TRound::Save() {
       kept.BindBlob(3, k.plain);
       kept.Step();
     }
+  }
+}
+
+void TRound::SaveApplied() {
+  std::set<QString> devices;
+  for (const auto& [device, sequence] : FApplied) devices.insert(device);
+  TSqlStatement upto = FDb.Prepare(QStringLiteral("INSERT OR REPLACE INTO sync_applied_upto VALUES (?, ?)"));
+  TSqlStatement below = FDb.Prepare(QStringLiteral("DELETE FROM sync_applied WHERE device = ? AND sequence <= ?"));
+  for (const QString& device : devices) {
+    const quint64 was = FAppliedUpto.count(device) ? FAppliedUpto[device] : 0;
+    quint64 now = std::max(was, FSnapshotApplied.count(device) ? FSnapshotApplied[device] : 0);
+    while (FApplied.count({device, now + 1})) ++now;
+    if (now == was) continue;
+    FAppliedUpto[device] = now;
+    upto.Reset();
+    upto.Bind(1, device);
+    upto.Bind(2, qint64(now));
+    upto.Step();
+    below.Reset();
+    below.Bind(1, device);
+    below.Bind(2, qint64(now));
+    below.Step();
+  }
+  TSqlStatement applied = FDb.Prepare(QStringLiteral("INSERT OR IGNORE INTO sync_applied VALUES (?, ?)"));
+  for (const auto& [device, sequence] : FNewlyApplied) {
+    if (sequence <= FAppliedUpto[device]) continue;
+    applied.Reset();
+    applied.Bind(1, device);
+    applied.Bind(2, qint64(sequence));
+    applied.Step();
+  }
+}
+
+// A version replaced knowingly is kept in mind (its clock in the object's "overwritten") so that, should it come
+// again, it is not taken for one lost. It comes only in a file: the change file of the device that wrote it, or a
+// snapshot of a device that had it as its latest. Once no file can bring it, here or to any device, its clock goes.
+//
+// A clock that came here in a round is tagged with the first of this device's snapshots to come (or this round's),
+// which carries it as replaced. Say that snapshot is S. Once another device's progress record says that it has applied
+// S, that device holds a later version and knows this one replaced; only its files written before then (up to its
+// own sequence in that record, which is kept, since the record moves on) can bring the version. Once those are gone
+// from the folder, each applied here, that device is done with S ("done" below). When every other device here, and
+// every device its clocks or progress records name, is done with S or a later snapshot of this device's, and this
+// device's own files before the tag are gone too, no file anywhere can bring the version: the writer's change file
+// was written before any device heard of it, so before that device applied S, and every snapshot holding it as the
+// latest was written before its device applied S. Devices that join later find only files without it. A device that
+// has not said how far it has got (silent, or of an earlier version) holds every clock.
+quint64 TRound::Horizon() {
+  struct THorizonRow {
+    quint64 waiting = 0;
+    quint64 upto = 0;
+    quint64 done = 0;
+  };
+  std::map<QString, THorizonRow> rows;
+  {
+    TSqlStatement st = FDb.Prepare(QStringLiteral("SELECT device, self, waiting, upto, done FROM sync_horizon"));
+    while (st.Step())
+      if (st.Column(1).toString() == FDevice)
+        rows[st.Column(0).toString()] = {quint64(st.ColumnInt64(2)), quint64(st.ColumnInt64(3)),
+                                         quint64(st.ColumnInt64(4))};
+  }
+  std::map<QString, quint64> lowest;
+  for (const TChangeFileName& file : FFiles)
+    if (!lowest.count(file.device)) lowest[file.device] = file.sequence;
+  quint64 horizon = lowest.count(FDevice) ? lowest[FDevice] : FSequence + 1;
+  std::set<QString> named;
+  TSqlStatement put = FDb.Prepare(QStringLiteral("INSERT OR REPLACE INTO sync_horizon VALUES (?, ?, ?, ?, ?)"));
+  const QStringList devices = FFolder.Devices();
+  for (const QString& device : devices) {
+    if (device == FDevice) continue;
+    THorizonRow row = rows[device];
+    const THorizonRow was = row;
+    const std::optional<TChangeFileRead> record = FFolder.ReadRecord(device, QStringLiteral("progress"));
+    if (record && record->fault == TChangeFileFault::None) {
+      const QJsonObject progress = QJsonDocument::fromJson(record->plain).object();
+      for (auto at = progress.begin(); at != progress.end(); ++at) named.insert(at.key());
+      const quint64 applied = progress.value(FDevice).toString().toULongLong();
+      const quint64 own = progress.value(device).toString().toULongLong();
+      if (!row.waiting && FSnapshot > row.done && applied >= FSnapshot && own > 0) {
+        row.waiting = FSnapshot;
+        row.upto = own;
+      }
+    }
+    if (row.waiting && FAppliedUpto[device] >= row.upto && (!lowest.count(device) || lowest[device] > row.upto)) {
+      row.done = row.waiting;
+      row.waiting = 0;
+    }
+    if (row.waiting != was.waiting || row.done != was.done) {
+      put.Reset();
+      put.Bind(1, device);
+      put.Bind(2, FDevice);
+      put.Bind(3, qint64(row.waiting));
+      put.Bind(4, qint64(row.upto));
+      put.Bind(5, qint64(row.done));
+      put.Step();
+    }
+    horizon = std::min(horizon, row.done);
+  }
+  // A device some record names, whose files have not come here: what it wrote is not out of reach.
+  for (const QString& device : named)
+    if (device != FDevice && !devices.contains(device)) horizon = 0;
+  return horizon;
+}
+
+void TRound::Prune(TObject& o, quint64 horizon, const QStringList& devices) {
+  const quint64 from = FSnapshotNow ? FSnapshot : FSequence + 1;
+  for (int f = 0; f < kFieldCount; ++f) {
+    for (auto c = o.overwritten[f].begin(); c != o.overwritten[f].end();) {
+      auto carrier = o.carried[f].find(*c);
+      if (carrier == o.carried[f].end() || carrier->second.first != FDevice) {
+        o.carried[f][*c] = {FDevice, from};
+      } else if (carrier->second.second <= horizon && *c != o.fields[f].clock &&
+                 (ClockDevice(*c) == FDevice || devices.contains(ClockDevice(*c)))) {
+        o.carried[f].erase(carrier);
+        c = o.overwritten[f].erase(c);
+        continue;
+      }
+      ++c;
+    }
+    // Tags of clocks no longer kept go with them.
+    std::erase_if(o.carried[f], [&](const auto& tag) { return !o.overwritten[f].count(tag.first); });
   }
 }
 
@@ -1028,14 +1210,17 @@ void TRound::PutRecords() {
   // How far this device has applied each other's files: the sequence below the first of its files here not applied
   // (one that could not be read), else the last applied. Files before a snapshot may be gone already.
   std::map<QString, quint64> upto;
+  for (const auto& [device, sequence] : FAppliedUpto) upto[device] = sequence;
   for (const auto& [device, sequence] : FApplied) upto[device] = std::max(upto[device], sequence);
   std::map<QString, quint64> pending;
   for (const TChangeFileName& file : FFiles)
-    if (file.device != FDevice && !FApplied.count({file.device, file.sequence}) && !pending.count(file.device))
+    if (file.device != FDevice && !Applied(file.device, file.sequence) && !pending.count(file.device))
       pending[file.device] = file.sequence;
   for (const auto& [device, sequence] : pending) upto[device] = std::min(upto[device], sequence - 1);
   QJsonObject progress;
   for (const auto& [device, sequence] : upto) progress.insert(device, QString::number(sequence));
+  // And how far this device has written: a device reads from it which of this one's files came before it.
+  if (FSequence > 0) progress.insert(FDevice, QString::number(FSequence));
   // Written only when they say something new: every write is a change the sync engine carries to every machine,
   // whose watchers would start a round there, which would write its records again.
   const auto put = [this](const QString& name, const QByteArray& plain) {
@@ -1163,6 +1348,7 @@ TSyncReport TRound::Run() {
       return FReport;
     }
     LoadState();
+    FAppliedUpto = ReadAppliedUpto(FDb);
     Compare();
     Apply();
     Materialize();
@@ -1176,6 +1362,7 @@ TSyncReport TRound::Run() {
         changes.objects = Snapshot();
         FSnapshot = FSequence;
         FSince = 0;
+        FSnapshotNow = true;
       } else {
         changes.objects = std::move(FOutgoing);
       }

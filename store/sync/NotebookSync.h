@@ -21,8 +21,13 @@
 //                 applied, its clock, the clock of the value it replaced (its
 //                 base), a body's title at the time, the delete's clock
 //                 (seen), and of a text the clocks of versions replaced
-//                 knowingly.
-//   sync_applied  which change files of other devices were applied.
+//                 knowingly, each forgotten once no file anywhere can bring
+//                 that version again (TRound::Horizon says when).
+//   sync_applied_upto  per device the sequence up to which all its change
+//                 files were applied (a snapshot counts for all before it);
+//   sync_applied  and those applied above it.
+//   sync_horizon  per other device, how far the versions this one replaced
+//                 are out of reach of that device's files.
 //   sync_names    the devices' names (their host names), for conflict markers.
 //   sync_folder   the folder and its key, remembered inside the encrypted file.
 //   sync_outbox   the change sets committed and not yet known to be in the

@@ -245,6 +245,7 @@ TEST_F(SyncFixture, EveryOrderOfTheFilesGivesOneNotebook) {
   // Applied again from the start, the files change nothing.
   TDevice& z = *FDevices.at(QStringLiteral("Z"));
   z.Exec(QStringLiteral("DELETE FROM sync_applied"));
+  z.Exec(QStringLiteral("DELETE FROM sync_applied_upto"));
   z.Round();
   EXPECT_EQ(z.last.applied.size(), 4);
   EXPECT_EQ(z.Export().toStdString(), settled);
