@@ -1,4 +1,5 @@
 // The notarium-db tool as a user runs it.
+#include "FatStick.h"
 #include "SqlcipherShell.h"
 #include "TestHelper.h"
 #include "store/engine/Exchange.h"
@@ -653,45 +654,6 @@ TEST(NotariumDb, HelpAndWrongUse) {
   }
   EXPECT_EQ(Listing(dir.path()), QStringList{}) << "neither help nor a wrong use makes a file";
 }
-
-namespace {
-
-// A FAT file system of its own, mounted through FUSE as a USB stick is on
-// many desktops, for as long as the object lives. Not there where the machine
-// has no FUSE or no FAT tools.
-class FatStick {
-public:
-  FatStick() {
-    const QString image = QDir(FFolder.path()).filePath(QStringLiteral("stick.img"));
-    FMount = QDir(FFolder.path()).filePath(QStringLiteral("stick"));
-    QDir().mkpath(FMount);
-    if (QStandardPaths::findExecutable(QStringLiteral("mkfs.fat")).isEmpty() ||
-        QStandardPaths::findExecutable(QStringLiteral("fusefat")).isEmpty())
-      return;
-    if (QProcess::execute(QStringLiteral("mkfs.fat"), {QStringLiteral("-C"), image, QStringLiteral("32768")}) != 0)
-      return;
-    QProcess mount;
-    mount.start(QStringLiteral("fusefat"), {QStringLiteral("-o"), QStringLiteral("rw+"), image, FMount});
-    mount.waitForFinished(30000);
-    QProcess check;
-    check.start(QStringLiteral("findmnt"),
-                {QStringLiteral("-n"), QStringLiteral("-o"), QStringLiteral("FSTYPE"), FMount});
-    check.waitForFinished(30000);
-    FMounted = QString::fromLocal8Bit(check.readAllStandardOutput()).contains(QStringLiteral("fusefat"));
-  }
-  ~FatStick() {
-    if (FMounted) QProcess::execute(QStringLiteral("fusermount"), {QStringLiteral("-u"), FMount});
-  }
-  bool Mounted() const { return FMounted; }
-  QString Path(const char* name) const { return QDir(FMount).filePath(QString::fromLatin1(name)); }
-
-private:
-  QTemporaryDir FFolder;
-  QString FMount;
-  bool FMounted = false;
-};
-
-}  // namespace
 
 // On a FAT stick, which has no hard links, create, import and backup make
 // their files whole and still never write over one that is there.
