@@ -1389,7 +1389,8 @@ TSyncReport TRound::Run() {
         e.Fault, e.Message() + QStringLiteral(" The notebook keeps its changes; the next round publishes them."));
   }
   PutRecords();
-  Compact();
+  // A snapshot not in the folder yet stands for nothing there.
+  if (FKept.empty()) Compact();
   return FReport;
 }
 
