@@ -94,3 +94,34 @@ TEST_F(SyncFixture, ARoundStoppedAroundItsCommitKeepsItsIdAndLosesNothing) {
     }
   }
 }
+
+// Another notebook writing as this one takes the path of this round's file between the round's look at the folder
+// and its writing the file, after its commit: the round says so and keeps its changes, and the next one publishes
+// them under an id of its own. Nothing is lost, and nothing before the kept file is removed meanwhile.
+TEST_F(SyncFixture, APathTakenAfterTheCommitSendsTheChangesUnderANewId) {
+  TDevice& a = Device(QStringLiteral("A"));
+  TDevice& b = Device(QStringLiteral("B"));
+  a.Exec(QStringLiteral("INSERT INTO kategorije (Category) VALUES ('Posao')"));
+  const QString device = a.Round().device;
+  a.Exec(QStringLiteral("INSERT INTO notes (Title, Body, Entered, Cat_id, Favorite) VALUES ('E', 'e', NULL, 1, 0)"));
+  const QString first = QDir(a.folder).filePath(device + QStringLiteral("/1.chg"));
+  const QString taken = QDir(a.folder).filePath(device + QStringLiteral("/2.chg"));
+  bool took = false;
+  SetFileStepHook([&](TFileStep step) {
+    if (step == TFileStep::Make && !took) took = QFile::copy(first, taken);
+    return 0;
+  });
+  const TSyncReport round = a.Round();
+  SetFileStepHook({});
+  ASSERT_TRUE(took);
+  EXPECT_EQ(round.published, 0U);
+  EXPECT_EQ(round.notes.filter(QStringLiteral("2.chg")).size(), 1) << round.notes.join(QLatin1Char('\n')).toStdString();
+
+  const TSyncReport next = a.Round();
+  EXPECT_NE(next.device, device);
+  EXPECT_EQ(next.published, 1U);
+  CarryAll(a, b);
+  b.Round();
+  EXPECT_EQ(b.Text(QStringLiteral("SELECT Body FROM notes WHERE Title = 'E'")), QStringLiteral("e"));
+  EXPECT_EQ(a.Export().toStdString(), b.Export().toStdString());
+}
