@@ -440,6 +440,11 @@ void TForm1::CategoriesChanged() {
 
 void TForm1::JezikLanguage1Click(TObject*) { RunDialog(QStringLiteral("TJezik")); }
 
+// The sync folder belongs to a notebook: without one the dialog does not open.
+void TForm1::Sinhronizacija1Click(TObject*) {
+  if (OfferWayToNotebook()) RunDialog(QStringLiteral("TSinhronizacija"));
+}
+
 void TForm1::Exit1Click(TObject*) { Close(); }
 
 // A new entry needs a notebook to go into: without one the dialog does not

@@ -1,11 +1,14 @@
 #include "app/WindowSync.h"
 
 #include "app/Unit1.h"
+#include "platform/Dialogs.h"
+#include "store/engine/NotebookKey.h"
 #include "store/engine/Sqlite.h"
 #include "store/sync/SyncFolder.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QPointer>
 #include <QScopeGuard>
 #include <QTime>
@@ -68,6 +71,14 @@ TWindowSync::TWindowSync(QString path, TNotebookKey key, QString dir, std::funct
   connect(&FWatcher, &QFileSystemWatcher::directoryChanged, this, folderChanged);
   Watch();
   FThread = std::thread([this] { Worker(); });
+}
+
+TWindowSync::TWindowSync(QString path, TNotebookKey key, TRememberedFolder joined, std::function<qint64()> changes,
+                         std::function<TSyncLanguage()> language, std::function<void(const TSyncOutcome&)> done)
+    : TWindowSync(std::move(path), std::move(key), joined.dir, std::move(changes), std::move(language),
+                  std::move(done)) {
+  const std::lock_guard lock(FMutex);
+  FJoined = std::move(joined);
 }
 
 TWindowSync::~TWindowSync() {
@@ -141,7 +152,16 @@ TSyncOutcome TWindowSync::Round(TSyncLanguage language) {
   outcome.dir = FDir;
   try {
     TSqlDatabase db(FPath, FKey, TSqlDatabase::OpenMode::MustExist);
-    const std::optional<TRememberedFolder> remembered = RememberedFolder(db);
+    std::optional<TRememberedFolder> remembered;
+    bool joining = false;
+    {
+      const std::lock_guard lock(FMutex);
+      if (FJoined) {
+        remembered = TRememberedFolder{FJoined->dir, FJoined->key.Copy()};
+        joining = true;
+      }
+    }
+    if (!remembered) remembered = RememberedFolder(db);
     if (!remembered) {
       outcome.kind = TSyncOutcome::TKind::NoFolder;
       return outcome;
@@ -151,6 +171,11 @@ TSyncOutcome TWindowSync::Round(TSyncLanguage language) {
     TSyncOptions options;
     options.language = language;
     const TSyncReport report = SyncRound(db, folder, options);
+    // The notebook remembers the folder now: later rounds take it from there, as rounds of the tool do.
+    if (joining) {
+      const std::lock_guard lock(FMutex);
+      FJoined.reset();
+    }
     outcome.device = report.device;
     for (const TSyncAppliedFile& applied : report.applied) {
       const QString name = applied.name.isEmpty() ? applied.device : applied.name;
@@ -188,26 +213,142 @@ void TWindowSync::Finish(const TSyncOutcome& outcome) {
 
 // --- The window's side ------------------------------------------------------------------
 
-void TForm1::StartSync() {
+namespace {
+
+// Moves with each commit of another connection to the notebook; -1 while it cannot be read.
+qint64 DataVersion(TSqlDatabase& db) {
+  try {
+    TSqlStatement version = db.Prepare(QStringLiteral("PRAGMA data_version"));
+    return version.Step() ? version.ColumnInt64(0) : -1;
+  } catch (const Exception&) {
+    return -1;
+  }
+}
+
+}  // namespace
+
+void TForm1::StartSync(std::optional<TRememberedFolder> joined) {
   FSync.reset();
+  if (!FSyncLook) {
+    FSyncLook = std::make_unique<QTimer>();
+    FSyncLook->setInterval(gPollMs);
+    connect(FSyncLook.get(), &QTimer::timeout, this, [this] { LookForSyncFolder(); });
+    FSyncLook->start();
+  }
   if (!ADOConnection1->Connected()) return;
-  const std::optional<TRememberedFolder> remembered = RememberedFolder(ADOConnection1->Database());
-  if (!remembered) return;
+  QString dir;
+  if (!joined) {
+    FSyncDataVersion = DataVersion(ADOConnection1->Database());
+    const std::optional<TRememberedFolder> remembered = RememberedFolder(ADOConnection1->Database());
+    if (!remembered) return;
+    dir = remembered->dir;
+  }
   const QPointer<TForm1> self(this);
-  FSync = std::make_unique<TWindowSync>(
-      ADOConnection1->FileName(), ADOConnection1->Key(), remembered->dir,
-      [self]() -> qint64 {
-        return self && self->ADOConnection1->Connected() ? self->ADOConnection1->Database().TotalChanges() : -1;
-      },
-      // Edit2 holds the language the window shows from its first activation on, and the one it is about to show
-      // before it.
-      [self] {
-        return self && self->Edit2->Text() == QLatin1String("2") ? TSyncLanguage::English : TSyncLanguage::Serbian;
-      },
-      [self](const TSyncOutcome& outcome) {
-        if (self) self->SyncRoundDone(outcome);
-      });
+  auto changes = [self]() -> qint64 {
+    return self && self->ADOConnection1->Connected() ? self->ADOConnection1->Database().TotalChanges() : -1;
+  };
+  // Edit2 holds the language the window shows from its first activation on, and the one it is about to show
+  // before it.
+  auto language = [self] {
+    return self && self->Edit2->Text() == QLatin1String("2") ? TSyncLanguage::English : TSyncLanguage::Serbian;
+  };
+  auto done = [self](const TSyncOutcome& outcome) {
+    if (self) self->SyncRoundDone(outcome);
+  };
+  if (joined)
+    FSync = std::make_unique<TWindowSync>(ADOConnection1->FileName(), ADOConnection1->Key(), std::move(*joined),
+                                          changes, language, done);
+  else
+    FSync =
+        std::make_unique<TWindowSync>(ADOConnection1->FileName(), ADOConnection1->Key(), dir, changes, language, done);
   FSync->RunSoon();
+}
+
+// Only a commit of another connection can have made the notebook remember a folder: the look costs the interface
+// one pragma a turn, and the folder is read only after such a commit.
+void TForm1::LookForSyncFolder() {
+  if (FSync || !ADOConnection1->Connected()) return;
+  TSqlDatabase& db = ADOConnection1->Database();
+  const qint64 now = DataVersion(db);
+  if (now < 0 || now == FSyncDataVersion) return;
+  FSyncDataVersion = now;
+  try {
+    if (RememberedFolder(db)) StartSync();
+  } catch (const Exception&) {
+    // Another program holds the notebook: looked at again at the next turn.
+    FSyncDataVersion = -1;
+  }
+}
+
+QString TForm1::SyncFolder() const {
+  if (FSync) return FSync->Dir();
+  if (!ADOConnection1->Connected()) return {};
+  const std::optional<TRememberedFolder> remembered = RememberedFolder(ADOConnection1->Database());
+  return remembered ? remembered->dir : QString();
+}
+
+bool TForm1::JoinSyncFolder(const QString& dir) {
+  if (!OfferWayToNotebook()) return false;
+  const QString shown = QDir::toNativeSeparators(dir);
+  const QFileInfo folder(dir);
+  if (!folder.isDir()) {
+    ShowMessage(Note(TNote::SyncJoinMissing).arg(shown));
+    return false;
+  }
+  if (!folder.isWritable()) {
+    ShowMessage(Note(TNote::SyncJoinUnwritable).arg(shown));
+    return false;
+  }
+  // A passphrase's key is wiped once it has opened the notebook: the folder's key is derived from the passphrase
+  // asked again, once it is known to open this notebook.
+  TNotebookKey key = ADOConnection1->Key();
+  if (key.OwnPassphrase()) {
+    QString typed;
+    if (!PasswordQuery(Note(TNote::PassphraseCaption),
+                       Note(TNote::PassphraseAsked).arg(QDir::toNativeSeparators(ADOConnection1->FileName())), typed))
+      return false;
+    TSecret utf8(typed.toUtf8());
+    typed.fill(QChar(0));
+    try {
+      const TSqlDatabase tried(ADOConnection1->FileName(), TNotebookKey::Passphrase(utf8.Copy()),
+                               TSqlDatabase::OpenMode::ReadOnly);
+    } catch (const EDatabaseError& e) {
+      if (e.Kind() != TDbFailure::OtherKey) throw;
+      ShowMessage(Note(TNote::PassphraseWrong));
+      return false;
+    }
+    key = TNotebookKey::Passphrase(std::move(utf8));
+  }
+  std::optional<TSyncFolder> joined;
+  try {
+    const TBusyCursor busy;
+    joined.emplace(TSyncFolder::Join(QFileInfo(dir).absoluteFilePath(), key));
+  } catch (const ESyncFolderError& e) {
+    TNote note = TNote::SyncJoinUnusable;
+    if (e.Fault == TSyncFolderFault::Missing || e.Fault == TSyncFolderFault::NotAFolder) note = TNote::SyncJoinMissing;
+    if (e.Fault == TSyncFolderFault::WrongKey) note = TNote::SyncJoinOtherNotebook;
+    if (e.Fault == TSyncFolderFault::Unwritable) note = TNote::SyncJoinUnwritable;
+    ShowMessage(Note(note).arg(shown));
+    return false;
+  }
+  FSyncProblem.reset();
+  ShowSearchNote();
+  StartSync(TRememberedFolder{joined->Dir(), joined->Key().Copy()});
+  return true;
+}
+
+void TForm1::LeaveSyncFolder() {
+  if (!ADOConnection1->Connected()) return;
+  // A round under way ends first: it would remember the folder again.
+  {
+    const TBusyCursor busy;
+    FSync.reset();
+  }
+  ForgetFolder(ADOConnection1->Database());
+  FSyncProblem.reset();
+  FSyncFrom.clear();
+  FSyncDataVersion = DataVersion(ADOConnection1->Database());
+  ShowSearchNote();
 }
 
 int TForm1::SyncRoundsDone() const { return FSync ? FSync->RoundsDone() : 0; }

@@ -19,6 +19,7 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 // What one round came to.
@@ -56,6 +57,10 @@ public:
   // `done` is called on the interface thread after each round.
   TWindowSync(QString path, TNotebookKey key, QString dir, std::function<qint64()> changes,
               std::function<TSyncLanguage()> language, std::function<void(const TSyncOutcome&)> done);
+  // The same for a folder just joined (its key file checked against this notebook's key): the rounds sync with it
+  // until one has ended with the notebook remembering it, whatever folder the notebook remembered before.
+  TWindowSync(QString path, TNotebookKey key, TRememberedFolder joined, std::function<qint64()> changes,
+              std::function<TSyncLanguage()> language, std::function<void(const TSyncOutcome&)> done);
   // Waits for a round under way; one only asked for is not run.
   ~TWindowSync() override;
   TWindowSync(const TWindowSync&) = delete;
@@ -65,6 +70,8 @@ public:
   void RunSoon();
   // Calls `follow` on the interface thread in a moment, once, whatever was asked before.
   void Later(std::function<void()> follow);
+  // The folder the rounds sync with.
+  const QString& Dir() const { return FDir; }
   // How many rounds have ended and been handed back.
   int RoundsDone() const { return FRoundsDone; }
 
@@ -100,6 +107,7 @@ private:
   QFileSystemWatcher FWatcher;
 
   std::mutex FMutex;
+  std::optional<TRememberedFolder> FJoined;
   std::condition_variable FWake;
   bool FPending = false;
   bool FStop = false;
