@@ -8,8 +8,12 @@
 #include "store/sync/NotebookSync.h"
 #include "store/sync/SyncFolder.h"
 
+#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTimer>
+
+#include <algorithm>
 
 namespace {
 
@@ -376,6 +380,66 @@ TEST_F(WindowWithoutSync, AFolderSetByTheToolWhileTheWindowIsOpenStartsItsRounds
   ASSERT_TRUE(WaitFor([] { return Form1->Syncing() && Form1->SyncRoundsDone() > 0; }));
   OtherAddsGulas();
   EXPECT_TRUE(WaitFor([] { return Titles(Form1->naslov).contains(QStringLiteral("Gulaš")); }));
+}
+
+// --- Many entries at once -------------------------------------------------------------------
+
+class WindowSyncOnEmptyNotebook : public WindowSync {
+protected:
+  std::vector<SeedEntry> Seed() const override { return {}; }
+};
+
+// Another machine's notebook of thousands of entries arrives at once: the round runs beside the interface, whose
+// events are never held up for long (a heartbeat's longest gap is a small part of the whole), and the window then
+// offers every category and says where the changes came from.
+TEST_F(WindowSyncOnEmptyNotebook, ThousandsOfEntriesArriveWithoutHoldingUpTheInterface) {
+  constexpr int kCategories = 4;
+  constexpr int kEntries = 3000;
+  WaitForFirstRound();
+  {
+    TSqlDatabase db(OtherPath(), kNotebookPassword, TSqlDatabase::OpenMode::MustExist);
+    TSqlTransaction transaction(db);
+    for (int c = 1; c <= kCategories; ++c)
+      db.Exec(QStringLiteral("INSERT INTO kategorije (Category) VALUES ('Kategorija %1')").arg(c));
+    TSqlStatement add = db.Prepare(
+        QStringLiteral("INSERT INTO notes (Title, Body, Entered, Cat_id, Favorite) VALUES (?, ?, '2026-12-14', ?, 0)"));
+    for (int i = 0; i < kEntries; ++i) {
+      add.Reset();
+      add.Bind(1, QStringLiteral("Zapis %1 — čćžšđ").arg(i));
+      add.Bind(2, QStringLiteral("Tekst zapisa %1. ").arg(i).repeated(20));
+      add.Bind(3, i % kCategories + 1);
+      add.Step();
+    }
+    transaction.Commit();
+  }
+  const int before = Form1->SyncRoundsDone();
+  OtherRound();
+  QElapsedTimer clock;
+  qint64 last = 0;
+  qint64 longest = 0;
+  QTimer heartbeat;
+  heartbeat.setInterval(1);
+  QObject::connect(&heartbeat, &QTimer::timeout, [&] {
+    const qint64 now = clock.elapsed();
+    longest = std::max(longest, now - last);
+    last = now;
+  });
+  clock.start();
+  heartbeat.start();
+
+  ASSERT_TRUE(WaitFor([&] { return Form1->SyncRoundsDone() > before && Form1->ADOTable1->RecordCount() > 0; }));
+  heartbeat.stop();
+  // The time since the last beat counts too: the wait may end on the very turn that held the interface up.
+  const qint64 total = clock.elapsed();
+  longest = std::max(longest, total - last);
+  EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM notes")), kEntries);
+  EXPECT_EQ(Form1->ADOTable1->RecordCount(), kCategories);
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("^Sinhronizacija: izmjene stigle u \\d\\d:\\d\\d sa „laptop“$"))
+                  .match(StatusLine())
+                  .hasMatch())
+      << StatusLine().toStdString();
+  EXPECT_LT(longest, std::max<qint64>(100, total / 3))
+      << "the interface was held up " << longest << " ms of " << total << " ms";
 }
 
 }  // namespace
