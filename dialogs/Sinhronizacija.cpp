@@ -15,8 +15,8 @@ void TSinhronizacija::FormActivate(TObject*) {
   ShowFolder();
   Edit1->Widget()->setAccessibleName(StripAccelChars(Label2->Caption()));
   Edit1->Widget()->setAccessibleDescription(Label1->Caption());
-  TButton* first = Button2->Enabled() ? Button2 : Button1;
-  if (first->CanFocus()) first->SetFocus();
+  // The folder first: a screen reader reads where the notebook syncs, or that it does not, before any command.
+  if (Edit1->CanFocus()) Edit1->SetFocus();
 }
 
 void TSinhronizacija::ShowFolder() {
