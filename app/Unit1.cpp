@@ -169,7 +169,10 @@ TForm1::TForm1(TComponent* owner) : TForm(owner) {
   HintWhereCategoriesAreMissing();
 }
 
-TForm1::~TForm1() { FSync.reset(); }
+TForm1::~TForm1() {
+  FSyncLook.reset();
+  FSync.reset();
+}
 
 void TForm1::OrderTabStops() {
   std::vector<QWidget*> order;

@@ -331,10 +331,10 @@ private:
   // Starts the rounds of the folder the notebook remembers, or of one just joined.
   void StartSync(std::optional<TRememberedFolder> joined = std::nullopt);
   // While the window has no rounds, a folder that another program (notarium-db sync --folder) had the notebook
-  // remember is looked for after each change that program commits, and the rounds start.
+  // remember is looked for after each change to the notebook's files, and the rounds start.
   void LookForSyncFolder();
   std::unique_ptr<QTimer> FSyncLook;
-  qint64 FSyncDataVersion = -1;
+  QString FSyncFilesSeen;
   void SyncRoundDone(const TSyncOutcome& outcome);
   // The lists, the choosers and the panes read the notebook again, each
   // keeping its current entry while it is there; while a dialog is open this

@@ -215,14 +215,16 @@ void TWindowSync::Finish(const TSyncOutcome& outcome) {
 
 namespace {
 
-// Moves with each commit of another connection to the notebook; -1 while it cannot be read.
-qint64 DataVersion(TSqlDatabase& db) {
-  try {
-    TSqlStatement version = db.Prepare(QStringLiteral("PRAGMA data_version"));
-    return version.Step() ? version.ColumnInt64(0) : -1;
-  } catch (const Exception&) {
-    return -1;
+// The notebook's file and its log as another program's commit leaves them: their sizes and times of change, read
+// without touching the notebook, so that no lock of another program's holds the interface up.
+QString FilesSeen(const QString& path) {
+  QStringList seen;
+  for (const QString& file : {path, path + QStringLiteral("-wal")}) {
+    const QFileInfo info(file);
+    seen << (info.exists() ? QStringLiteral("%1@%2").arg(info.size()).arg(info.lastModified().toMSecsSinceEpoch())
+                           : QStringLiteral("-"));
   }
+  return seen.join(QLatin1Char(' '));
 }
 
 }  // namespace
@@ -238,7 +240,7 @@ void TForm1::StartSync(std::optional<TRememberedFolder> joined) {
   if (!ADOConnection1->Connected()) return;
   QString dir;
   if (!joined) {
-    FSyncDataVersion = DataVersion(ADOConnection1->Database());
+    FSyncFilesSeen = FilesSeen(ADOConnection1->FileName());
     const std::optional<TRememberedFolder> remembered = RememberedFolder(ADOConnection1->Database());
     if (!remembered) return;
     dir = remembered->dir;
@@ -264,19 +266,18 @@ void TForm1::StartSync(std::optional<TRememberedFolder> joined) {
   FSync->RunSoon();
 }
 
-// Only a commit of another connection can have made the notebook remember a folder: the look costs the interface
-// one pragma a turn, and the folder is read only after such a commit.
+// Only a commit can have made the notebook remember a folder: the remembered folder is read only once the
+// notebook's files have changed since the last look.
 void TForm1::LookForSyncFolder() {
   if (FSync || !ADOConnection1->Connected()) return;
-  TSqlDatabase& db = ADOConnection1->Database();
-  const qint64 now = DataVersion(db);
-  if (now < 0 || now == FSyncDataVersion) return;
-  FSyncDataVersion = now;
+  const QString seen = FilesSeen(ADOConnection1->FileName());
+  if (seen == FSyncFilesSeen) return;
+  FSyncFilesSeen = seen;
   try {
-    if (RememberedFolder(db)) StartSync();
+    if (RememberedFolder(ADOConnection1->Database())) StartSync();
   } catch (const Exception&) {
     // Another program holds the notebook: looked at again at the next turn.
-    FSyncDataVersion = -1;
+    FSyncFilesSeen.clear();
   }
 }
 
@@ -347,7 +348,7 @@ void TForm1::LeaveSyncFolder() {
   ForgetFolder(ADOConnection1->Database());
   FSyncProblem.reset();
   FSyncFrom.clear();
-  FSyncDataVersion = DataVersion(ADOConnection1->Database());
+  FSyncFilesSeen = FilesSeen(ADOConnection1->FileName());
   ShowSearchNote();
 }
 
