@@ -172,6 +172,7 @@ TForm1::TForm1(TComponent* owner) : TForm(owner) {
 TForm1::~TForm1() {
   FSyncLook.reset();
   FSync.reset();
+  FSyncLeaving.reset();
 }
 
 void TForm1::OrderTabStops() {

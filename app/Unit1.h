@@ -323,8 +323,9 @@ public:
   // A folder that is not there, is another notebook's or cannot be written to is refused with a notice, and
   // nothing changes. True when the notebook syncs with `dir` now.
   bool JoinSyncFolder(const QString& dir);
-  // The notebook no longer syncs: rounds stop, and it forgets the folder, keeping its entries and what it has
-  // published, so that choosing the same folder again goes on where it left off.
+  // The notebook no longer syncs: rounds stop, and it forgets the folder (once the round under way has ended,
+  // without the window waiting), keeping its entries and what it has published, so that choosing the same folder
+  // again goes on where it left off.
   void LeaveSyncFolder();
 
 private:
@@ -342,6 +343,9 @@ private:
   void FollowSyncedChanges();
   QString SyncLine() const;
   std::unique_ptr<TWindowSync> FSync;
+  // The rounds of the folder the user has left: until they have forgotten it, the window neither shows the folder
+  // nor looks for one.
+  std::unique_ptr<TWindowSync> FSyncLeaving;
   bool FSyncRefreshPending = false;
   bool FFollowingSync = false;
   // When changes last came, and from which machines.

@@ -131,10 +131,26 @@ void TWindowSync::Watch() {
   if (!added.isEmpty()) FWatcher.addPaths(added);
 }
 
+void TWindowSync::Leave() {
+  {
+    const std::lock_guard lock(FMutex);
+    FLeave = true;
+  }
+  FWake.notify_all();
+}
+
 void TWindowSync::Worker() {
   std::unique_lock lock(FMutex);
   for (;;) {
-    FWake.wait(lock, [this] { return FStop || FPending; });
+    FWake.wait(lock, [this] { return FStop || FPending || FLeave; });
+    // Before stopping: a leave asked for is done even as the window closes.
+    if (FLeave) {
+      lock.unlock();
+      const TSyncOutcome outcome = Forget();
+      QMetaObject::invokeMethod(
+          this, [this, outcome] { Finish(outcome); }, Qt::QueuedConnection);
+      return;
+    }
     if (FStop) return;
     FPending = false;
     const TSyncLanguage language = FRoundLanguage;
@@ -200,8 +216,24 @@ TSyncOutcome TWindowSync::Round(TSyncLanguage language) {
   return outcome;
 }
 
+TSyncOutcome TWindowSync::Forget() {
+  TSyncOutcome outcome;
+  outcome.dir = FDir;
+  outcome.kind = TSyncOutcome::TKind::NoFolder;
+  outcome.left = true;
+  try {
+    TSqlDatabase db(FPath, FKey, TSqlDatabase::OpenMode::MustExist);
+    ForgetFolder(db);
+  } catch (const Exception& e) {
+    outcome.kind = TSyncOutcome::TKind::Failed;
+    outcome.message = e.Message();
+  }
+  return outcome;
+}
+
 void TWindowSync::Finish(const TSyncOutcome& outcome) {
   ++FRoundsDone;
+  if (outcome.left) FLeft = true;
   if (!outcome.device.isEmpty()) FDevice = outcome.device;
   FDir = outcome.dir;
   Watch();
@@ -231,6 +263,8 @@ QString FilesSeen(const QString& path) {
 
 void TForm1::StartSync(std::optional<TRememberedFolder> joined) {
   FSync.reset();
+  // A leave under way ends first: it would forget the folder the new rounds sync with.
+  FSyncLeaving.reset();
   if (!FSyncLook) {
     FSyncLook = std::make_unique<QTimer>();
     FSyncLook->setInterval(gPollMs);
@@ -269,7 +303,7 @@ void TForm1::StartSync(std::optional<TRememberedFolder> joined) {
 // Only a commit can have made the notebook remember a folder: the remembered folder is read only once the
 // notebook's files have changed since the last look.
 void TForm1::LookForSyncFolder() {
-  if (FSync || !ADOConnection1->Connected()) return;
+  if (FSync || (FSyncLeaving && !FSyncLeaving->Left()) || !ADOConnection1->Connected()) return;
   const QString seen = FilesSeen(ADOConnection1->FileName());
   if (seen == FSyncFilesSeen) return;
   FSyncFilesSeen = seen;
@@ -283,6 +317,7 @@ void TForm1::LookForSyncFolder() {
 
 QString TForm1::SyncFolder() const {
   if (FSync) return FSync->Dir();
+  if (FSyncLeaving && !FSyncLeaving->Left()) return {};
   if (!ADOConnection1->Connected()) return {};
   const std::optional<TRememberedFolder> remembered = RememberedFolder(ADOConnection1->Database());
   return remembered ? remembered->dir : QString();
@@ -339,16 +374,15 @@ bool TForm1::JoinSyncFolder(const QString& dir) {
 }
 
 void TForm1::LeaveSyncFolder() {
-  if (!ADOConnection1->Connected()) return;
-  // A round under way ends first: it would remember the folder again.
-  {
-    const TBusyCursor busy;
-    FSync.reset();
+  if (FSync) {
+    // The rounds' own thread forgets the folder once its round under way has ended: the window does not wait.
+    FSync->Leave();
+    FSyncLeaving = std::move(FSync);
+  } else if (ADOConnection1->Connected()) {
+    ForgetFolder(ADOConnection1->Database());
   }
-  ForgetFolder(ADOConnection1->Database());
   FSyncProblem.reset();
   FSyncFrom.clear();
-  FSyncFilesSeen = FilesSeen(ADOConnection1->FileName());
   ShowSearchNote();
 }
 
@@ -356,6 +390,17 @@ int TForm1::SyncRoundsDone() const { return FSync ? FSync->RoundsDone() : 0; }
 
 void TForm1::SyncRoundDone(const TSyncOutcome& outcome) {
   using TKind = TSyncOutcome::TKind;
+  if (outcome.left) {
+    // Its thread has ended; the object goes with the next rounds or the window.
+    if (ADOConnection1->Connected()) FSyncFilesSeen = FilesSeen(ADOConnection1->FileName());
+    // The notebook still remembers the folder, and syncs with it at the next start.
+    if (outcome.kind == TKind::Failed) {
+      FSyncProblem = TNote::SyncFailed;
+      FSyncProblemArg.clear();
+      ShowSearchNote();
+    }
+    return;
+  }
   const QString dir = QDir::toNativeSeparators(outcome.dir);
   switch (outcome.kind) {
     case TKind::Done:

@@ -48,6 +48,8 @@ struct TSyncOutcome {
   int skipped = 0;
   // The failure's own words, in English.
   QString message;
+  // The rounds have ended, as asked: the notebook has forgotten its folder (Failed when it could not).
+  bool left = false;
 };
 
 class TWindowSync : public QObject {
@@ -68,6 +70,13 @@ public:
 
   // A round now, or one more once the round under way ends.
   void RunSoon();
+  // The notebook stops syncing: once the round under way has ended, it forgets its folder on the rounds' own
+  // connection (so that no round remembers it again afterwards), and no more rounds run; `done` then hears an
+  // outcome that says it left. The window goes on meanwhile. Asked for and not yet done, it is done before this
+  // object is gone.
+  void Leave();
+  // Whether the leave has been done (or tried, and failed) and handed back.
+  bool Left() const { return FLeft; }
   // Calls `follow` on the interface thread in a moment, once, whatever was asked before.
   void Later(std::function<void()> follow);
   // The folder the rounds sync with.
@@ -83,6 +92,7 @@ public:
 private:
   void Worker();
   TSyncOutcome Round(TSyncLanguage language);
+  TSyncOutcome Forget();
   void Finish(const TSyncOutcome& outcome);
   void LookForStoredChanges();
   // Watches the folder and every other device's folder in it, as they appear.
@@ -97,6 +107,7 @@ private:
   std::function<void(const TSyncOutcome&)> FDone;
   qint64 FSeenChanges = -1;
   int FRoundsDone = 0;
+  bool FLeft = false;
   QTimer FPoll;
   QTimer FAfterStore;
   QTimer FAfterFolder;
@@ -111,6 +122,7 @@ private:
   std::condition_variable FWake;
   bool FPending = false;
   bool FStop = false;
+  bool FLeave = false;
   TSyncLanguage FRoundLanguage = TSyncLanguage::Serbian;
   std::thread FThread;
 };

@@ -355,7 +355,7 @@ TEST_F(WindowSync, LeavingTheFolderStopsRoundsAndJoiningItAgainGoesOn) {
   ASSERT_EQ(asked.size(), 2u);
   EXPECT_EQ(asked[1].text, NoteText(TNote::SyncLeaveAsk, 1).arg(QDir::toNativeSeparators(SharedDir())));
   EXPECT_FALSE(Form1->Syncing());
-  EXPECT_EQ(RememberedDir(), QString());
+  ASSERT_TRUE(WaitFor([] { return RememberedDir().isEmpty(); }));
   EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM notes")), 3);
   OtherAddsGulas();
   host.AnswerFolder(SharedDir());
@@ -364,6 +364,27 @@ TEST_F(WindowSync, LeavingTheFolderStopsRoundsAndJoiningItAgainGoesOn) {
   EXPECT_TRUE(WaitFor([] { return Titles(Form1->naslov).contains(QStringLiteral("Gulaš")); }));
   EXPECT_EQ(DeviceOfNotebook(), device);
   EXPECT_EQ(RememberedDir(), SharedDir());
+}
+
+// Leaving does not wait for the notebook: while another program holds it for writing (a round under way waits the
+// same), the window stops syncing at once, and the notebook forgets the folder once that program lets go.
+TEST_F(WindowSync, LeavingWhileTheNotebookIsHeldDoesNotWaitForIt) {
+  WaitForFirstRound();
+  std::optional<TSqlDatabase> holder(std::in_place, QStringLiteral("db.mdb"), kNotebookPassword,
+                                     TSqlDatabase::OpenMode::MustExist);
+  holder->Exec(QStringLiteral("BEGIN IMMEDIATE"));
+  host.Answer(mrYes);
+  InSyncDialog([&](TSinhronizacija& d) {
+    d.Button2Click(&d);
+    EXPECT_EQ(d.Edit1->Text(), NoteText(TNote::SyncFolderNone, 1));
+  });
+  EXPECT_FALSE(Form1->Syncing());
+  EXPECT_TRUE(host.Errors().empty()) << host.Errors().front().toStdString();
+  EXPECT_EQ(RememberedDir(), SharedDir()) << "forgotten only once the notebook is free";
+  holder->Exec(QStringLiteral("ROLLBACK"));
+  holder.reset();
+  EXPECT_TRUE(WaitFor([] { return RememberedDir().isEmpty(); }));
+  EXPECT_EQ(StatusLine(), QString());
 }
 
 // `notarium-db sync --folder DIR` run beside the open window: the window starts its rounds, and what the other
