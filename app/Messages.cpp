@@ -50,7 +50,7 @@ QString MessageText(int number, int language) {
 
 namespace {
 
-constexpr std::array<TMessage, 53> kNotes{{
+constexpr std::array<TMessage, 60> kNotes{{
     {u"Biće izbrisani kategorija „%1“ i svi njeni zapisi (%2).",
      u"The category \"%1\" and all its entries (%2) will be deleted."},
     {u"Bilježnica %1 ne postoji.\nNapraviti novu, praznu bilježnicu na tom mjestu?",
@@ -168,6 +168,23 @@ constexpr std::array<TMessage, 53> kNotes{{
     {u"Sinhronizacija: fajlova izmjena koji se ne mogu pročitati: %1; preskočeni su, a notarium-db sync ih imenuje.",
      u"Sync: change files that cannot be read: %1; they were skipped, and notarium-db sync names them."},
     {u"Sinhronizacija nije uspjela: bilježnica je javila grešku.", u"Sync failed: the notebook reported an error."},
+    {u"(nijedan: bilježnica se ne sinhronizuje)", u"(none: the notebook is not synced)"},
+    {u"Odaberite folder za sinhronizaciju", u"Choose the sync folder"},
+    {u"Folder %1 ne postoji, pa sinhronizacija nije uključena; ništa nije izmijenjeno.",
+     u"The folder %1 does not exist, so sync was not turned on; nothing was changed."},
+    {u"Folder %1 pripada drugoj bilježnici: ključ ove bilježnice ga ne otvara. Sinhronizacija nije uključena; ništa "
+     u"nije izmijenjeno. Odaberite prazan folder ili folder u koji ova bilježnica piše na drugom računaru.",
+     u"The folder %1 belongs to another notebook: this notebook's key does not open it. Sync was not turned on; "
+     u"nothing was changed. Choose an empty folder, or the folder this notebook writes to on another machine."},
+    {u"U folder %1 se ne može upisivati, pa sinhronizacija nije uključena; ništa nije izmijenjeno.",
+     u"The folder %1 cannot be written to, so sync was not turned on; nothing was changed."},
+    {u"Folder %1 se trenutno ne može koristiti za sinhronizaciju (notarium-db sync --folder kaže zašto); ništa nije "
+     u"izmijenjeno.",
+     u"The folder %1 cannot be used for sync right now (notarium-db sync --folder tells why); nothing was changed."},
+    {u"Prestati sinhronizovati ovu bilježnicu s folderom %1?\n\nSvi zapisi ostaju u bilježnici, a ono što je već u "
+     u"folderu ostaje tamo. Izmjene se više ne upisuju u folder niti čitaju iz njega dok se folder ponovo ne odabere.",
+     u"Stop syncing this notebook with the folder %1?\n\nEvery entry stays in the notebook, and what is in the folder "
+     u"stays there. Changes are no longer written to the folder or read from it until a folder is chosen again."},
 }};
 
 }  // namespace

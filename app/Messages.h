@@ -93,6 +93,13 @@ enum class TNote {
   SyncFolderUnusable,       // ... %1 the sync folder, there but another notebook's, unreadable or not writable
   SyncSkipped,              // ... %1 how many change files could not be read
   SyncFailed,               // ... the notebook failed during a round
+  SyncFolderNone,           // the sync dialog's folder, where the notebook syncs with none
+  SyncFolderCaption,        // the caption of the dialog that chooses the sync folder
+  SyncJoinMissing,          // %1 the folder chosen, which is not there (or is no folder)
+  SyncJoinOtherNotebook,    // %1 the folder chosen, another notebook's
+  SyncJoinUnwritable,       // %1 the folder chosen, which cannot be written to
+  SyncJoinUnusable,         // %1 the folder chosen, which cannot be used for another reason
+  SyncLeaveAsk,             // %1 the folder the notebook stops syncing with
 };
 // The note in `language`; Serbian for any language but English.
 QString NoteText(TNote note, int language);

@@ -169,7 +169,11 @@ TForm1::TForm1(TComponent* owner) : TForm(owner) {
   HintWhereCategoriesAreMissing();
 }
 
-TForm1::~TForm1() { FSync.reset(); }
+TForm1::~TForm1() {
+  FSyncLook.reset();
+  FSync.reset();
+  FSyncLeaving.reset();
+}
 
 void TForm1::OrderTabStops() {
   std::vector<QWidget*> order;
@@ -439,6 +443,11 @@ void TForm1::CategoriesChanged() {
 }
 
 void TForm1::JezikLanguage1Click(TObject*) { RunDialog(QStringLiteral("TJezik")); }
+
+// The sync folder belongs to a notebook: without one the dialog does not open.
+void TForm1::Sinhronizacija1Click(TObject*) {
+  if (OfferWayToNotebook()) RunDialog(QStringLiteral("TSinhronizacija"));
+}
 
 void TForm1::Exit1Click(TObject*) { Close(); }
 

@@ -17,7 +17,10 @@
 #include "store/controls/DBCtrls.h"
 #include "store/controls/DBGrids.h"
 #include "store/datasets/ADODB.h"
+#include "store/sync/NotebookSync.h"
 #include "translation/lgComp.h"
+
+#include <QTimer>
 
 #include <exception>
 #include <functional>
@@ -157,6 +160,8 @@ public:
   NOTARIUM_COMPONENT(TMainMenu, MainMenu1);
   // Undo, and the moves between the places the search found in the pane.
   NOTARIUM_COMPONENT(TMenuItem, Ponisti1);
+  // Choosing or leaving the sync folder.
+  NOTARIUM_COMPONENT(TMenuItem, Sinhronizacija1);
   NOTARIUM_COMPONENT(TMenuItem, Sljedece1);
   NOTARIUM_COMPONENT(TMenuItem, Prethodno1);
   NOTARIUM_COMPONENT(TPopupMenu, PopupMenu1);
@@ -194,6 +199,7 @@ public slots:
   // The handlers the definition names.
   void FormActivate(TObject* Sender);
   void JezikLanguage1Click(TObject* Sender);
+  void Sinhronizacija1Click(TObject* Sender);
   void Exit1Click(TObject* Sender);
   void Noviunos1Click(TObject* Sender);
   void Novakategorija1Click(TObject* Sender);
@@ -310,9 +316,26 @@ public:
   bool Syncing() const { return FSync != nullptr; }
   // A dialog the window opened has closed: what a round brought meanwhile is shown now.
   void DialogClosed();
+  // The folder the notebook syncs with; empty for none.
+  QString SyncFolder() const;
+  // Syncs with `dir` from now on, its first round started at once, once the folder's key file (made in an empty
+  // folder) shows that this notebook's key opens it; a notebook locked with its user's passphrase asks for it.
+  // A folder that is not there, is another notebook's or cannot be written to is refused with a notice, and
+  // nothing changes. True when the notebook syncs with `dir` now.
+  bool JoinSyncFolder(const QString& dir);
+  // The notebook no longer syncs: rounds stop, and it forgets the folder (once the round under way has ended,
+  // without the window waiting), keeping its entries and what it has published, so that choosing the same folder
+  // again goes on where it left off.
+  void LeaveSyncFolder();
 
 private:
-  void StartSync();
+  // Starts the rounds of the folder the notebook remembers, or of one just joined.
+  void StartSync(std::optional<TRememberedFolder> joined = std::nullopt);
+  // While the window has no rounds, a folder that another program (notarium-db sync --folder) had the notebook
+  // remember is looked for after each change to the notebook's files, and the rounds start.
+  void LookForSyncFolder();
+  std::unique_ptr<QTimer> FSyncLook;
+  QString FSyncFilesSeen;
   void SyncRoundDone(const TSyncOutcome& outcome);
   // The lists, the choosers and the panes read the notebook again, each
   // keeping its current entry while it is there; while a dialog is open this
@@ -320,6 +343,9 @@ private:
   void FollowSyncedChanges();
   QString SyncLine() const;
   std::unique_ptr<TWindowSync> FSync;
+  // The rounds of the folder the user has left: until they have forgotten it, the window neither shows the folder
+  // nor looks for one.
+  std::unique_ptr<TWindowSync> FSyncLeaving;
   bool FSyncRefreshPending = false;
   bool FFollowingSync = false;
   // When changes last came, and from which machines.

@@ -1,11 +1,14 @@
 #include "app/WindowSync.h"
 
 #include "app/Unit1.h"
+#include "platform/Dialogs.h"
+#include "store/engine/NotebookKey.h"
 #include "store/engine/Sqlite.h"
 #include "store/sync/SyncFolder.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QPointer>
 #include <QScopeGuard>
 #include <QTime>
@@ -70,6 +73,14 @@ TWindowSync::TWindowSync(QString path, TNotebookKey key, QString dir, std::funct
   FThread = std::thread([this] { Worker(); });
 }
 
+TWindowSync::TWindowSync(QString path, TNotebookKey key, TRememberedFolder joined, std::function<qint64()> changes,
+                         std::function<TSyncLanguage()> language, std::function<void(const TSyncOutcome&)> done)
+    : TWindowSync(std::move(path), std::move(key), joined.dir, std::move(changes), std::move(language),
+                  std::move(done)) {
+  const std::lock_guard lock(FMutex);
+  FJoined = std::move(joined);
+}
+
 TWindowSync::~TWindowSync() {
   {
     const std::lock_guard lock(FMutex);
@@ -120,10 +131,26 @@ void TWindowSync::Watch() {
   if (!added.isEmpty()) FWatcher.addPaths(added);
 }
 
+void TWindowSync::Leave() {
+  {
+    const std::lock_guard lock(FMutex);
+    FLeave = true;
+  }
+  FWake.notify_all();
+}
+
 void TWindowSync::Worker() {
   std::unique_lock lock(FMutex);
   for (;;) {
-    FWake.wait(lock, [this] { return FStop || FPending; });
+    FWake.wait(lock, [this] { return FStop || FPending || FLeave; });
+    // Before stopping: a leave asked for is done even as the window closes.
+    if (FLeave) {
+      lock.unlock();
+      const TSyncOutcome outcome = Forget();
+      QMetaObject::invokeMethod(
+          this, [this, outcome] { Finish(outcome); }, Qt::QueuedConnection);
+      return;
+    }
     if (FStop) return;
     FPending = false;
     const TSyncLanguage language = FRoundLanguage;
@@ -141,7 +168,16 @@ TSyncOutcome TWindowSync::Round(TSyncLanguage language) {
   outcome.dir = FDir;
   try {
     TSqlDatabase db(FPath, FKey, TSqlDatabase::OpenMode::MustExist);
-    const std::optional<TRememberedFolder> remembered = RememberedFolder(db);
+    std::optional<TRememberedFolder> remembered;
+    bool joining = false;
+    {
+      const std::lock_guard lock(FMutex);
+      if (FJoined) {
+        remembered = TRememberedFolder{FJoined->dir, FJoined->key.Copy()};
+        joining = true;
+      }
+    }
+    if (!remembered) remembered = RememberedFolder(db);
     if (!remembered) {
       outcome.kind = TSyncOutcome::TKind::NoFolder;
       return outcome;
@@ -151,6 +187,11 @@ TSyncOutcome TWindowSync::Round(TSyncLanguage language) {
     TSyncOptions options;
     options.language = language;
     const TSyncReport report = SyncRound(db, folder, options);
+    // The notebook remembers the folder now: later rounds take it from there, as rounds of the tool do.
+    if (joining) {
+      const std::lock_guard lock(FMutex);
+      FJoined.reset();
+    }
     outcome.device = report.device;
     for (const TSyncAppliedFile& applied : report.applied) {
       const QString name = applied.name.isEmpty() ? applied.device : applied.name;
@@ -175,8 +216,24 @@ TSyncOutcome TWindowSync::Round(TSyncLanguage language) {
   return outcome;
 }
 
+TSyncOutcome TWindowSync::Forget() {
+  TSyncOutcome outcome;
+  outcome.dir = FDir;
+  outcome.kind = TSyncOutcome::TKind::NoFolder;
+  outcome.left = true;
+  try {
+    TSqlDatabase db(FPath, FKey, TSqlDatabase::OpenMode::MustExist);
+    ForgetFolder(db);
+  } catch (const Exception& e) {
+    outcome.kind = TSyncOutcome::TKind::Failed;
+    outcome.message = e.Message();
+  }
+  return outcome;
+}
+
 void TWindowSync::Finish(const TSyncOutcome& outcome) {
   ++FRoundsDone;
+  if (outcome.left) FLeft = true;
   if (!outcome.device.isEmpty()) FDevice = outcome.device;
   FDir = outcome.dir;
   Watch();
@@ -188,32 +245,162 @@ void TWindowSync::Finish(const TSyncOutcome& outcome) {
 
 // --- The window's side ------------------------------------------------------------------
 
-void TForm1::StartSync() {
+namespace {
+
+// The notebook's file and its log as another program's commit leaves them: their sizes and times of change, read
+// without touching the notebook, so that no lock of another program's holds the interface up.
+QString FilesSeen(const QString& path) {
+  QStringList seen;
+  for (const QString& file : {path, path + QStringLiteral("-wal")}) {
+    const QFileInfo info(file);
+    seen << (info.exists() ? QStringLiteral("%1@%2").arg(info.size()).arg(info.lastModified().toMSecsSinceEpoch())
+                           : QStringLiteral("-"));
+  }
+  return seen.join(QLatin1Char(' '));
+}
+
+}  // namespace
+
+void TForm1::StartSync(std::optional<TRememberedFolder> joined) {
   FSync.reset();
+  // A leave under way ends first: it would forget the folder the new rounds sync with.
+  FSyncLeaving.reset();
+  if (!FSyncLook) {
+    FSyncLook = std::make_unique<QTimer>();
+    FSyncLook->setInterval(gPollMs);
+    connect(FSyncLook.get(), &QTimer::timeout, this, [this] { LookForSyncFolder(); });
+    FSyncLook->start();
+  }
   if (!ADOConnection1->Connected()) return;
-  const std::optional<TRememberedFolder> remembered = RememberedFolder(ADOConnection1->Database());
-  if (!remembered) return;
+  QString dir;
+  if (!joined) {
+    FSyncFilesSeen = FilesSeen(ADOConnection1->FileName());
+    const std::optional<TRememberedFolder> remembered = RememberedFolder(ADOConnection1->Database());
+    if (!remembered) return;
+    dir = remembered->dir;
+  }
   const QPointer<TForm1> self(this);
-  FSync = std::make_unique<TWindowSync>(
-      ADOConnection1->FileName(), ADOConnection1->Key(), remembered->dir,
-      [self]() -> qint64 {
-        return self && self->ADOConnection1->Connected() ? self->ADOConnection1->Database().TotalChanges() : -1;
-      },
-      // Edit2 holds the language the window shows from its first activation on, and the one it is about to show
-      // before it.
-      [self] {
-        return self && self->Edit2->Text() == QLatin1String("2") ? TSyncLanguage::English : TSyncLanguage::Serbian;
-      },
-      [self](const TSyncOutcome& outcome) {
-        if (self) self->SyncRoundDone(outcome);
-      });
+  auto changes = [self]() -> qint64 {
+    return self && self->ADOConnection1->Connected() ? self->ADOConnection1->Database().TotalChanges() : -1;
+  };
+  // Edit2 holds the language the window shows from its first activation on, and the one it is about to show
+  // before it.
+  auto language = [self] {
+    return self && self->Edit2->Text() == QLatin1String("2") ? TSyncLanguage::English : TSyncLanguage::Serbian;
+  };
+  auto done = [self](const TSyncOutcome& outcome) {
+    if (self) self->SyncRoundDone(outcome);
+  };
+  if (joined)
+    FSync = std::make_unique<TWindowSync>(ADOConnection1->FileName(), ADOConnection1->Key(), std::move(*joined),
+                                          changes, language, done);
+  else
+    FSync =
+        std::make_unique<TWindowSync>(ADOConnection1->FileName(), ADOConnection1->Key(), dir, changes, language, done);
   FSync->RunSoon();
+}
+
+// Only a commit can have made the notebook remember a folder: the remembered folder is read only once the
+// notebook's files have changed since the last look.
+void TForm1::LookForSyncFolder() {
+  if (FSync || (FSyncLeaving && !FSyncLeaving->Left()) || !ADOConnection1->Connected()) return;
+  const QString seen = FilesSeen(ADOConnection1->FileName());
+  if (seen == FSyncFilesSeen) return;
+  FSyncFilesSeen = seen;
+  try {
+    if (RememberedFolder(ADOConnection1->Database())) StartSync();
+  } catch (const Exception&) {
+    // Another program holds the notebook: looked at again at the next turn.
+    FSyncFilesSeen.clear();
+  }
+}
+
+QString TForm1::SyncFolder() const {
+  if (FSync) return FSync->Dir();
+  if (FSyncLeaving && !FSyncLeaving->Left()) return {};
+  if (!ADOConnection1->Connected()) return {};
+  const std::optional<TRememberedFolder> remembered = RememberedFolder(ADOConnection1->Database());
+  return remembered ? remembered->dir : QString();
+}
+
+bool TForm1::JoinSyncFolder(const QString& dir) {
+  if (!OfferWayToNotebook()) return false;
+  const QString shown = QDir::toNativeSeparators(dir);
+  const QFileInfo folder(dir);
+  if (!folder.isDir()) {
+    ShowMessage(Note(TNote::SyncJoinMissing).arg(shown));
+    return false;
+  }
+  if (!folder.isWritable()) {
+    ShowMessage(Note(TNote::SyncJoinUnwritable).arg(shown));
+    return false;
+  }
+  // A passphrase's key is wiped once it has opened the notebook: the folder's key is derived from the passphrase
+  // asked again, once it is known to open this notebook.
+  TNotebookKey key = ADOConnection1->Key();
+  if (key.OwnPassphrase()) {
+    QString typed;
+    if (!PasswordQuery(Note(TNote::PassphraseCaption),
+                       Note(TNote::PassphraseAsked).arg(QDir::toNativeSeparators(ADOConnection1->FileName())), typed))
+      return false;
+    TSecret utf8(typed.toUtf8());
+    typed.fill(QChar(0));
+    try {
+      const TSqlDatabase tried(ADOConnection1->FileName(), TNotebookKey::Passphrase(utf8.Copy()),
+                               TSqlDatabase::OpenMode::ReadOnly);
+    } catch (const EDatabaseError& e) {
+      if (e.Kind() != TDbFailure::OtherKey) throw;
+      ShowMessage(Note(TNote::PassphraseWrong));
+      return false;
+    }
+    key = TNotebookKey::Passphrase(std::move(utf8));
+  }
+  std::optional<TSyncFolder> joined;
+  try {
+    const TBusyCursor busy;
+    joined.emplace(TSyncFolder::Join(QFileInfo(dir).absoluteFilePath(), key));
+  } catch (const ESyncFolderError& e) {
+    TNote note = TNote::SyncJoinUnusable;
+    if (e.Fault == TSyncFolderFault::Missing || e.Fault == TSyncFolderFault::NotAFolder) note = TNote::SyncJoinMissing;
+    if (e.Fault == TSyncFolderFault::WrongKey) note = TNote::SyncJoinOtherNotebook;
+    if (e.Fault == TSyncFolderFault::Unwritable) note = TNote::SyncJoinUnwritable;
+    ShowMessage(Note(note).arg(shown));
+    return false;
+  }
+  FSyncProblem.reset();
+  ShowSearchNote();
+  StartSync(TRememberedFolder{joined->Dir(), joined->Key().Copy()});
+  return true;
+}
+
+void TForm1::LeaveSyncFolder() {
+  if (FSync) {
+    // The rounds' own thread forgets the folder once its round under way has ended: the window does not wait.
+    FSync->Leave();
+    FSyncLeaving = std::move(FSync);
+  } else if (ADOConnection1->Connected()) {
+    ForgetFolder(ADOConnection1->Database());
+  }
+  FSyncProblem.reset();
+  FSyncFrom.clear();
+  ShowSearchNote();
 }
 
 int TForm1::SyncRoundsDone() const { return FSync ? FSync->RoundsDone() : 0; }
 
 void TForm1::SyncRoundDone(const TSyncOutcome& outcome) {
   using TKind = TSyncOutcome::TKind;
+  if (outcome.left) {
+    // Its thread has ended; the object goes with the next rounds or the window.
+    if (ADOConnection1->Connected()) FSyncFilesSeen = FilesSeen(ADOConnection1->FileName());
+    // The notebook still remembers the folder, and syncs with it at the next start.
+    if (outcome.kind == TKind::Failed) {
+      FSyncProblem = TNote::SyncFailed;
+      FSyncProblemArg.clear();
+      ShowSearchNote();
+    }
+    return;
+  }
   const QString dir = QDir::toNativeSeparators(outcome.dir);
   switch (outcome.kind) {
     case TKind::Done:

@@ -19,6 +19,7 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 // What one round came to.
@@ -47,6 +48,8 @@ struct TSyncOutcome {
   int skipped = 0;
   // The failure's own words, in English.
   QString message;
+  // The rounds have ended, as asked: the notebook has forgotten its folder (Failed when it could not).
+  bool left = false;
 };
 
 class TWindowSync : public QObject {
@@ -56,6 +59,10 @@ public:
   // `done` is called on the interface thread after each round.
   TWindowSync(QString path, TNotebookKey key, QString dir, std::function<qint64()> changes,
               std::function<TSyncLanguage()> language, std::function<void(const TSyncOutcome&)> done);
+  // The same for a folder just joined (its key file checked against this notebook's key): the rounds sync with it
+  // until one has ended with the notebook remembering it, whatever folder the notebook remembered before.
+  TWindowSync(QString path, TNotebookKey key, TRememberedFolder joined, std::function<qint64()> changes,
+              std::function<TSyncLanguage()> language, std::function<void(const TSyncOutcome&)> done);
   // Waits for a round under way; one only asked for is not run.
   ~TWindowSync() override;
   TWindowSync(const TWindowSync&) = delete;
@@ -63,8 +70,17 @@ public:
 
   // A round now, or one more once the round under way ends.
   void RunSoon();
+  // The notebook stops syncing: once the round under way has ended, it forgets its folder on the rounds' own
+  // connection (so that no round remembers it again afterwards), and no more rounds run; `done` then hears an
+  // outcome that says it left. The window goes on meanwhile. Asked for and not yet done, it is done before this
+  // object is gone.
+  void Leave();
+  // Whether the leave has been done (or tried, and failed) and handed back.
+  bool Left() const { return FLeft; }
   // Calls `follow` on the interface thread in a moment, once, whatever was asked before.
   void Later(std::function<void()> follow);
+  // The folder the rounds sync with.
+  const QString& Dir() const { return FDir; }
   // How many rounds have ended and been handed back.
   int RoundsDone() const { return FRoundsDone; }
 
@@ -76,6 +92,7 @@ public:
 private:
   void Worker();
   TSyncOutcome Round(TSyncLanguage language);
+  TSyncOutcome Forget();
   void Finish(const TSyncOutcome& outcome);
   void LookForStoredChanges();
   // Watches the folder and every other device's folder in it, as they appear.
@@ -90,6 +107,7 @@ private:
   std::function<void(const TSyncOutcome&)> FDone;
   qint64 FSeenChanges = -1;
   int FRoundsDone = 0;
+  bool FLeft = false;
   QTimer FPoll;
   QTimer FAfterStore;
   QTimer FAfterFolder;
@@ -100,9 +118,11 @@ private:
   QFileSystemWatcher FWatcher;
 
   std::mutex FMutex;
+  std::optional<TRememberedFolder> FJoined;
   std::condition_variable FWake;
   bool FPending = false;
   bool FStop = false;
+  bool FLeave = false;
   TSyncLanguage FRoundLanguage = TSyncLanguage::Serbian;
   std::thread FThread;
 };

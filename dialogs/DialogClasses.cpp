@@ -5,6 +5,7 @@
 #include "dialogs/Kategorije.h"
 #include "dialogs/NoviUnos.h"
 #include "dialogs/PremjestiZapis.h"
+#include "dialogs/Sinhronizacija.h"
 #include "platform/Definition.h"
 
 void RegisterDialogClasses() {
@@ -13,4 +14,5 @@ void RegisterDialogClasses() {
   RegisterComponentClass<TKategorije>();
   RegisterComponentClass<TJezik>();
   RegisterComponentClass<TPremjestiZapis>();
+  RegisterComponentClass<TSinhronizacija>();
 }

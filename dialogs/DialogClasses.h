@@ -3,7 +3,7 @@
 // pointer each dialog keeps to itself while it is open.
 #pragma once
 
-// Registers the four dialogs under their class names. The program calls it
+// Registers the dialogs under their class names. The program calls it
 // before the main window opens any dialog.
 void RegisterDialogClasses();
 

@@ -121,6 +121,13 @@ public:
     path = chosen;
     return true;
   }
+  bool FolderDialog(const QString& caption, QString& path) override {
+    const QString chosen = QFileDialog::getExistingDirectory(
+        ActiveWindow(), caption, path, QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
+    if (chosen.isEmpty()) return false;
+    path = chosen;
+    return true;
+  }
   void RunModalLoop(TCustomForm& form) override {
     while (!form.ModalLoopDone()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
   }
@@ -168,6 +175,12 @@ bool SaveFileDialog(const QString& caption, QString& path) {
   const TModalReturn back;
   TEventLoopScope loop;
   return Application->ModalHost().SaveFileDialog(caption, path);
+}
+
+bool FolderDialog(const QString& caption, QString& path) {
+  const TModalReturn back;
+  TEventLoopScope loop;
+  return Application->ModalHost().FolderDialog(caption, path);
 }
 
 TFontDialog::TFontDialog(TComponent* owner) : TComponent(owner), FFont(std::make_unique<TFont>()) {}

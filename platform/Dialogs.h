@@ -36,6 +36,9 @@ public:
   // when one was chosen, `path` holding it then. It does not ask about a file
   // that exists: the caller refuses or replaces it as it must.
   virtual bool SaveFileDialog(const QString& caption, QString& path) = 0;
+  // The dialog that chooses a folder, starting at `path`; true when one was
+  // chosen, `path` holding it then.
+  virtual bool FolderDialog(const QString& caption, QString& path) = 0;
   // Runs until the window's ModalLoopDone says so.
   virtual void RunModalLoop(TCustomForm& form) = 0;
 };
@@ -55,6 +58,8 @@ bool InputQuery(const QString& caption, const QString& prompt, QString& value);
 bool PasswordQuery(const QString& caption, const QString& prompt, QString& value);
 // The dialog that chooses the path of a new file, starting at `path`.
 bool SaveFileDialog(const QString& caption, QString& path);
+// The dialog that chooses a folder, starting at `path`.
+bool FolderDialog(const QString& caption, QString& path);
 
 // The font dialog as a component: Execute shows it preset with Font.
 class TFontDialog : public TComponent {

@@ -82,6 +82,14 @@ bool TestModalHost::SaveFileDialog(const QString& caption, QString& path) {
   return true;
 }
 
+bool TestModalHost::FolderDialog(const QString& caption, QString& path) {
+  FShown.push_back({ShownBox::Folder, caption, caption, TMsgButtons::OK, path});
+  if (FFolders.empty()) return false;
+  path = FFolders.front();
+  FFolders.pop_front();
+  return true;
+}
+
 void TestModalHost::RunModalLoop(TCustomForm& form) {
   FShown.push_back({ShownBox::Modal, form.Name(), form.Caption()});
   if (!FScripts.empty()) {

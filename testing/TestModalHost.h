@@ -13,7 +13,7 @@
 #include <vector>
 
 struct ShownBox {
-  enum Kind { Message, Notice, Error, Input, Password, Font, Color, Modal, SaveFile };
+  enum Kind { Message, Notice, Error, Input, Password, Font, Color, Modal, SaveFile, Folder };
   Kind kind;
   QString text;  // message, notice or error text; input prompt; window name
   QString caption;
@@ -39,6 +39,8 @@ public:
   void AnswerColor(TColor color) { FColors.push_back(color); }
   // The path the next save-file dialog chooses; none queued is Cancel.
   void AnswerSaveFile(const QString& path) { FSaveFiles.push_back(path); }
+  // The folder the next folder dialog chooses; none queued is Cancel.
+  void AnswerFolder(const QString& path) { FFolders.push_back(path); }
   // What the next modal window does while it is open. The script acts as the
   // user would (clicks, typing, Close) and must leave the window closed; a
   // window left open ends the loop with mrCancel and is recorded as an error.
@@ -57,6 +59,7 @@ public:
   bool FontDialog(TFont& font) override;
   bool ColorDialog(TColor& color) override;
   bool SaveFileDialog(const QString& caption, QString& path) override;
+  bool FolderDialog(const QString& caption, QString& path) override;
   void RunModalLoop(TCustomForm& form) override;
 
 private:
@@ -70,5 +73,6 @@ private:
   std::deque<std::function<void(TFont&)>> FFonts;
   std::deque<TColor> FColors;
   std::deque<QString> FSaveFiles;
+  std::deque<QString> FFolders;
   std::deque<std::function<void(TCustomForm&)>> FScripts;
 };

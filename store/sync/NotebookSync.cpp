@@ -1414,6 +1414,10 @@ std::optional<TRememberedFolder> RememberedFolder(TSqlDatabase& db) {
   return remembered;
 }
 
+void ForgetFolder(TSqlDatabase& db) {
+  if (HasTable(db, "sync_folder")) db.Exec(QStringLiteral("DELETE FROM sync_folder"));
+}
+
 TSyncReport SyncRound(TSqlDatabase& db, TSyncFolder& folder, const TSyncOptions& options) {
   return TRound(db, folder, options).Run();
 }

@@ -155,6 +155,9 @@ struct TRememberedFolder {
   TSecret key;
 };
 std::optional<TRememberedFolder> RememberedFolder(TSqlDatabase& db);
+// The notebook no longer syncs: it forgets its folder and that folder's key, and keeps its device id and what it
+// published, so that joining the same folder again goes on where it left off.
+void ForgetFolder(TSqlDatabase& db);
 
 // One round of the notebook `db` with `folder`, which it remembers. Raises
 // EDatabaseError (the notebook held by another program past the busy wait

@@ -4,7 +4,9 @@
 // written nowhere.
 #include "MainWindowFixture.h"
 #include "app/Messages.h"
+#include "dialogs/Sinhronizacija.h"
 #include "store/engine/Passphrase.h"
+#include "store/sync/SyncFolder.h"
 
 #include <QDirIterator>
 
@@ -83,4 +85,42 @@ TEST_F(PassphraseWindow, ThePassphraseIsWrittenNowhere) {
       EXPECT_FALSE(bytes.contains(form)) << f.fileName().toStdString();
   }
   EXPECT_GE(files, 2) << "the notebook and the settings";
+}
+
+// The sync folder's key comes from the passphrase, asked again when a folder is chosen (the window keeps only the
+// notebook's key): a wrong one is refused and leaves the folder untouched, the right one makes a folder that only
+// the passphrase opens, never one that the program's password opens.
+TEST_F(PassphraseWindow, AFolderChosenForSyncIsLockedWithThePassphrase) {
+  host.AnswerInput(true, kPassphrase);
+  Activate(1);
+  ASSERT_TRUE(Form1->ADOConnection1->Connected());
+  const QString shared = QDir(folder.path()).filePath(QStringLiteral("shared"));
+  ASSERT_TRUE(QDir().mkpath(shared));
+  const auto choose = [&](const QString& passphrase) {
+    host.Clear();
+    host.AnswerFolder(shared);
+    host.AnswerInput(true, passphrase);
+    Open<TSinhronizacija>(&TForm1::Sinhronizacija1Click, [](TSinhronizacija& d) {
+      d.Button1Click(&d);
+      d.Close();
+    });
+  };
+  choose(QStringLiteral("tajna sifra z"));
+  ASSERT_EQ(host.ShownOf(ShownBox::Password).size(), 1u);
+  EXPECT_EQ(host.ShownOf(ShownBox::Password)[0].text, NoteText(TNote::PassphraseAsked, 1).arg(Path()));
+  ASSERT_EQ(host.ShownOf(ShownBox::Notice).size(), 1u);
+  EXPECT_EQ(host.ShownOf(ShownBox::Notice)[0].text, NoteText(TNote::PassphraseWrong, 1));
+  EXPECT_FALSE(Form1->Syncing());
+  EXPECT_TRUE(QDir(shared).isEmpty()) << "no key file made with the wrong passphrase";
+
+  choose(kPassphrase);
+  EXPECT_TRUE(host.ShownOf(ShownBox::Notice).empty());
+  EXPECT_TRUE(Form1->Syncing());
+  EXPECT_NO_THROW(TSyncFolder::Join(shared, TNotebookKey::Passphrase(kPassphrase)));
+  try {
+    TSyncFolder::Join(shared, TNotebookKey());
+    ADD_FAILURE() << "the program's password opens the folder";
+  } catch (const ESyncFolderError& e) {
+    EXPECT_EQ(e.Fault, TSyncFolderFault::WrongKey);
+  }
 }

@@ -4,11 +4,16 @@
 #include "MainWindowFixture.h"
 #include "app/WindowSync.h"
 #include "dialogs/EditovanjeZapisa.h"
+#include "dialogs/Sinhronizacija.h"
 #include "store/sync/NotebookSync.h"
 #include "store/sync/SyncFolder.h"
 
+#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTimer>
+
+#include <algorithm>
 
 namespace {
 
@@ -107,6 +112,24 @@ protected:
   // The window's first round has ended.
   static void WaitForFirstRound() {
     ASSERT_TRUE(WaitFor([] { return Form1->SyncRoundsDone() > 0; }));
+  }
+  // The sync dialog opened from the menu, `script` run in it as the user.
+  void InSyncDialog(const std::function<void(TSinhronizacija&)>& script) {
+    Open<TSinhronizacija>(&TForm1::Sinhronizacija1Click, [&](TSinhronizacija& d) {
+      script(d);
+      d.Close();
+    });
+  }
+  // The folder the notebook remembers, read on a connection of its own.
+  static QString RememberedDir() {
+    TSqlDatabase db(QStringLiteral("db.mdb"), kNotebookPassword, TSqlDatabase::OpenMode::MustExist);
+    const std::optional<TRememberedFolder> remembered = RememberedFolder(db);
+    return remembered ? remembered->dir : QString();
+  }
+  static QString DeviceOfNotebook() {
+    TSqlDatabase db(QStringLiteral("db.mdb"), kNotebookPassword, TSqlDatabase::OpenMode::MustExist);
+    TSqlStatement q = db.Prepare(QStringLiteral("SELECT device FROM sync_device"));
+    return q.Step() ? q.Column(0).toString() : QString();
   }
 };
 
@@ -221,6 +244,223 @@ TEST_F(WindowWithoutSync, ANotebookWithoutAFolderStartsNoRound) {
   QCoreApplication::processEvents();
   EXPECT_EQ(StatusLine(), QString());
   EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name LIKE 'sync%'")), 0);
+}
+
+// --- The sync dialog ----------------------------------------------------------------------
+
+// The dialog says there is no folder and offers no way to leave one; the folder chosen is joined and its first round
+// runs at once, publishing the notebook's entries for the other machine, and the dialog shows the folder.
+TEST_F(WindowWithoutSync, AFolderChosenInTheDialogIsSyncedWithAtOnce) {
+  ASSERT_TRUE(QDir().mkpath(SharedDir()));
+  host.AnswerFolder(SharedDir());
+  InSyncDialog([&](TSinhronizacija& d) {
+    EXPECT_EQ(d.Edit1->Text(), NoteText(TNote::SyncFolderNone, 1));
+    EXPECT_FALSE(d.Button2->Enabled());
+    EXPECT_EQ(d.Edit1->Widget()->accessibleName(), QStringLiteral("Folder:"));
+    d.Button1Click(&d);
+    EXPECT_EQ(d.Edit1->Text(), QDir::toNativeSeparators(SharedDir()));
+    EXPECT_TRUE(d.Button2->Enabled());
+  });
+  const auto asked = host.ShownOf(ShownBox::Folder);
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].caption, NoteText(TNote::SyncFolderCaption, 1));
+  EXPECT_TRUE(host.ShownOf(ShownBox::Notice).empty());
+  ASSERT_TRUE(WaitFor([] { return Form1->SyncRoundsDone() > 0; }));
+  EXPECT_EQ(RememberedDir(), SharedDir());
+  OtherRound();
+  EXPECT_EQ(OtherBody(QStringLiteral("Sarma")), QVariant(QStringLiteral("Kupus.")));
+}
+
+// A folder that cannot be synced with is refused in the user's language, and nothing changes: the notebook gets no
+// sync tables and runs no round, the dialog still shows none.
+TEST_F(WindowWithoutSync, AFolderThatCannotBeUsedIsRefusedAndNothingChanges) {
+  const QString missing = QDir(folder.path()).filePath(QStringLiteral("nowhere"));
+  const QString file = QDir(folder.path()).filePath(QStringLiteral("a-file"));
+  WriteFile(QStringLiteral("a-file"), "not a folder");
+  ASSERT_TRUE(QDir().mkpath(SharedDir()));
+  // Another notebook's folder: made with another password than this notebook's.
+  TSyncFolder::Join(SharedDir(), TNotebookKey(QStringLiteral("another notebook's")));
+  const struct {
+    const char* what;
+    QString dir;
+    TNote note;
+  } cases[] = {
+      {"missing", missing, TNote::SyncJoinMissing},
+      {"a file", file, TNote::SyncJoinMissing},
+      {"another notebook's", SharedDir(), TNote::SyncJoinOtherNotebook},
+  };
+  for (const int language : {1, 2}) {
+    ShowLanguage(language);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + " in language " + std::to_string(language));
+      host.Clear();
+      host.AnswerFolder(c.dir);
+      InSyncDialog([&](TSinhronizacija& d) {
+        d.Button1Click(&d);
+        EXPECT_EQ(d.Edit1->Text(), NoteText(TNote::SyncFolderNone, language));
+      });
+      const auto told = host.ShownOf(ShownBox::Notice);
+      ASSERT_EQ(told.size(), 1u);
+      EXPECT_EQ(told[0].text, NoteText(c.note, language).arg(QDir::toNativeSeparators(c.dir)));
+      EXPECT_FALSE(Form1->Syncing());
+    }
+  }
+  EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name LIKE 'sync%'")), 0);
+  EXPECT_FALSE(QFileInfo::exists(missing));
+}
+
+// The dialog speaks the window's language, its texts saying what syncing does.
+TEST_F(WindowWithoutSync, TheDialogSpeaksTheWindowsLanguage) {
+  const struct {
+    int language;
+    const char* caption;
+    const char* choose;
+    const char* stop;
+    const char* says;
+  } rows[] = {
+      {1, "Sinhronizacija", "&Odaberi folder...", "&Prestani sinhronizovati", "upisuju šifrovane"},
+      {2, "Sync", "&Choose folder...", "&Stop syncing", "written to the sync folder, encrypted"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.language);
+    ShowLanguage(row.language);
+    EXPECT_EQ(Form1->Sinhronizacija1->Caption(),
+              row.language == 1 ? QStringLiteral("&Sinhronizacija...") : QStringLiteral("&Sync..."));
+    InSyncDialog([&](TSinhronizacija& d) {
+      EXPECT_EQ(d.Caption(), QString::fromUtf8(row.caption));
+      EXPECT_EQ(d.Button1->Caption(), QString::fromUtf8(row.choose));
+      EXPECT_EQ(d.Button2->Caption(), QString::fromUtf8(row.stop));
+      EXPECT_TRUE(d.Label1->Caption().contains(QString::fromUtf8(row.says))) << d.Label1->Caption().toStdString();
+      EXPECT_EQ(d.Edit1->Text(), NoteText(TNote::SyncFolderNone, row.language));
+    });
+  }
+}
+
+// Leaving stops the rounds and forgets the folder, and keeps every entry; choosing the same folder again goes on as
+// the same device, and what the other machine wrote meanwhile comes in.
+TEST_F(WindowSync, LeavingTheFolderStopsRoundsAndJoiningItAgainGoesOn) {
+  WaitForFirstRound();
+  const QString device = DeviceOfNotebook();
+  host.Answer(mrNo);
+  host.Answer(mrYes);
+  InSyncDialog([&](TSinhronizacija& d) {
+    EXPECT_EQ(d.Edit1->Text(), QDir::toNativeSeparators(SharedDir()));
+    d.Button2Click(&d);
+    EXPECT_TRUE(Form1->Syncing()) << "No keeps the folder";
+    d.Button2Click(&d);
+    EXPECT_EQ(d.Edit1->Text(), NoteText(TNote::SyncFolderNone, 1));
+    EXPECT_FALSE(d.Button2->Enabled());
+  });
+  const auto asked = host.ShownOf(ShownBox::Message);
+  ASSERT_EQ(asked.size(), 2u);
+  EXPECT_EQ(asked[1].text, NoteText(TNote::SyncLeaveAsk, 1).arg(QDir::toNativeSeparators(SharedDir())));
+  EXPECT_FALSE(Form1->Syncing());
+  ASSERT_TRUE(WaitFor([] { return RememberedDir().isEmpty(); }));
+  EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM notes")), 3);
+  OtherAddsGulas();
+  host.AnswerFolder(SharedDir());
+  InSyncDialog([&](TSinhronizacija& d) { d.Button1Click(&d); });
+  Choose(Form1->DBLookupComboBox1, QStringLiteral("Recepti"));
+  EXPECT_TRUE(WaitFor([] { return Titles(Form1->naslov).contains(QStringLiteral("Gulaš")); }));
+  EXPECT_EQ(DeviceOfNotebook(), device);
+  EXPECT_EQ(RememberedDir(), SharedDir());
+}
+
+// Leaving does not wait for the notebook: while another program holds it for writing (a round under way waits the
+// same), the window stops syncing at once, and the notebook forgets the folder once that program lets go.
+TEST_F(WindowSync, LeavingWhileTheNotebookIsHeldDoesNotWaitForIt) {
+  WaitForFirstRound();
+  std::optional<TSqlDatabase> holder(std::in_place, QStringLiteral("db.mdb"), kNotebookPassword,
+                                     TSqlDatabase::OpenMode::MustExist);
+  holder->Exec(QStringLiteral("BEGIN IMMEDIATE"));
+  host.Answer(mrYes);
+  InSyncDialog([&](TSinhronizacija& d) {
+    d.Button2Click(&d);
+    EXPECT_EQ(d.Edit1->Text(), NoteText(TNote::SyncFolderNone, 1));
+  });
+  EXPECT_FALSE(Form1->Syncing());
+  EXPECT_TRUE(host.Errors().empty()) << host.Errors().front().toStdString();
+  EXPECT_EQ(RememberedDir(), SharedDir()) << "forgotten only once the notebook is free";
+  holder->Exec(QStringLiteral("ROLLBACK"));
+  holder.reset();
+  EXPECT_TRUE(WaitFor([] { return RememberedDir().isEmpty(); }));
+  EXPECT_EQ(StatusLine(), QString());
+}
+
+// `notarium-db sync --folder DIR` run beside the open window: the window starts its rounds, and what the other
+// machine publishes comes into its lists.
+TEST_F(WindowWithoutSync, AFolderSetByTheToolWhileTheWindowIsOpenStartsItsRounds) {
+  Choose(Form1->DBLookupComboBox1, QStringLiteral("Recepti"));
+  ASSERT_FALSE(Form1->Syncing());
+  ASSERT_TRUE(QDir().mkpath(SharedDir()));
+  {
+    TSqlDatabase db(QStringLiteral("db.mdb"), kNotebookPassword, TSqlDatabase::OpenMode::MustExist);
+    TSyncFolder shared = TSyncFolder::Join(SharedDir(), TNotebookKey());
+    SyncRound(db, shared);
+  }
+  ASSERT_TRUE(WaitFor([] { return Form1->Syncing() && Form1->SyncRoundsDone() > 0; }));
+  OtherAddsGulas();
+  EXPECT_TRUE(WaitFor([] { return Titles(Form1->naslov).contains(QStringLiteral("Gulaš")); }));
+}
+
+// --- Many entries at once -------------------------------------------------------------------
+
+class WindowSyncOnEmptyNotebook : public WindowSync {
+protected:
+  std::vector<SeedEntry> Seed() const override { return {}; }
+};
+
+// Another machine's notebook of thousands of entries arrives at once: the round runs beside the interface, whose
+// events are never held up for long (a heartbeat's longest gap is a small part of the whole), and the window then
+// offers every category and says where the changes came from.
+TEST_F(WindowSyncOnEmptyNotebook, ThousandsOfEntriesArriveWithoutHoldingUpTheInterface) {
+  constexpr int kCategories = 4;
+  constexpr int kEntries = 3000;
+  WaitForFirstRound();
+  {
+    TSqlDatabase db(OtherPath(), kNotebookPassword, TSqlDatabase::OpenMode::MustExist);
+    TSqlTransaction transaction(db);
+    for (int c = 1; c <= kCategories; ++c)
+      db.Exec(QStringLiteral("INSERT INTO kategorije (Category) VALUES ('Kategorija %1')").arg(c));
+    TSqlStatement add = db.Prepare(
+        QStringLiteral("INSERT INTO notes (Title, Body, Entered, Cat_id, Favorite) VALUES (?, ?, '2026-12-14', ?, 0)"));
+    for (int i = 0; i < kEntries; ++i) {
+      add.Reset();
+      add.Bind(1, QStringLiteral("Zapis %1 — čćžšđ").arg(i));
+      add.Bind(2, QStringLiteral("Tekst zapisa %1. ").arg(i).repeated(20));
+      add.Bind(3, i % kCategories + 1);
+      add.Step();
+    }
+    transaction.Commit();
+  }
+  const int before = Form1->SyncRoundsDone();
+  OtherRound();
+  QElapsedTimer clock;
+  qint64 last = 0;
+  qint64 longest = 0;
+  QTimer heartbeat;
+  heartbeat.setInterval(1);
+  QObject::connect(&heartbeat, &QTimer::timeout, [&] {
+    const qint64 now = clock.elapsed();
+    longest = std::max(longest, now - last);
+    last = now;
+  });
+  clock.start();
+  heartbeat.start();
+
+  ASSERT_TRUE(WaitFor([&] { return Form1->SyncRoundsDone() > before && Form1->ADOTable1->RecordCount() > 0; }));
+  heartbeat.stop();
+  // The time since the last beat counts too: the wait may end on the very turn that held the interface up.
+  const qint64 total = clock.elapsed();
+  longest = std::max(longest, total - last);
+  EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM notes")), kEntries);
+  EXPECT_EQ(Form1->ADOTable1->RecordCount(), kCategories);
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("^Sinhronizacija: izmjene stigle u \\d\\d:\\d\\d sa „laptop“$"))
+                  .match(StatusLine())
+                  .hasMatch())
+      << StatusLine().toStdString();
+  EXPECT_LT(longest, std::max<qint64>(100, total / 3))
+      << "the interface was held up " << longest << " ms of " << total << " ms";
 }
 
 }  // namespace
