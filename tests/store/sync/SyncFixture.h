@@ -13,6 +13,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <functional>
+
 #include <map>
 #include <memory>
 #include <optional>
@@ -33,6 +35,8 @@ struct TDevice {
   // One key object for all of the device's opens: it derives the notebook's key once.
   TNotebookKey key;
   std::optional<TSecret> folderKey;
+  // Called with the round's connection before each round, for a test that watches what the round reads.
+  std::function<void(TSqlDatabase&)> opened;
 
   TSyncFolder Folder() {
     if (folderKey) return TSyncFolder::Open(folder, *folderKey);
@@ -52,6 +56,7 @@ struct TDevice {
     options.deviceName = name;
     options.machine = QStringLiteral("test machine");
     options.wallClock = [this] { return clock; };
+    if (opened) opened(db);
     last = SyncRound(db, f, options);
     return last;
   }
