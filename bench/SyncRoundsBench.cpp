@@ -69,13 +69,14 @@ struct TMachine {
         folder(dir) {}
 
   // One round; its processor time in ms.
-  double Round(TSyncReport* report = nullptr) {
+  double Round(TSyncReport* report = nullptr, int snapshotAfter = 0) {
     clock += 1000;
     TSyncFolder f = TSyncFolder::Open(folder, folderKey);
     TSyncOptions options;
     options.deviceName = name;
     options.machine = QStringLiteral("bench ") + name;
     options.wallClock = [this] { return clock; };
+    options.snapshotAfter = snapshotAfter;
     const double before = CpuMs();
     TSyncReport got = SyncRound(*db, f, options);
     const double used = CpuMs() - before;
@@ -232,6 +233,18 @@ int main(int argc, char** argv) {
     Row(qPrintable(QStringLiteral("%1 changes: publish on A").arg(changes)), Median(many),
         QStringLiteral("%1 runs").arg(runs));
     Row(qPrintable(QStringLiteral("%1 changes: apply on B").arg(changes)), Median(manyApplied),
+        QStringLiteral("%1 runs").arg(runs));
+
+    // A snapshot: once in as many changes as the notebook has ids, a round writes the whole state instead.
+    std::vector<double> snapshots;
+    for (int run = 0; run < runs; ++run) {
+      a->db->Exec(QStringLiteral("UPDATE notes SET Favorite = 1 - Favorite WHERE NoteID = 1"));
+      TSyncReport got;
+      snapshots.push_back(a->Round(&got, 1));
+      if (!got.snapshot) throw EDatabaseError(QStringLiteral("A wrote no snapshot"));
+      b->Round();
+    }
+    Row(qPrintable(QStringLiteral("a round that writes a snapshot of %1 entries (A)").arg(entries)), Median(snapshots),
         QStringLiteral("%1 runs").arg(runs));
     a.reset();
     b.reset();

@@ -613,9 +613,10 @@ void TRound::Gather() {
       TObject& o = FObjects.at(id);
       bool expand = false;
       if (o.kind == TSyncKind::Entry) {
-        CategoryOf(o.Category());
-        if (!o.storedCategory.isEmpty()) CategoryOf(QVariant(o.storedCategory));
-        expand = o.dirty || through.count(id);
+        const QString now = CategoryOf(o.Category());
+        const QString before = o.storedCategory.isEmpty() ? QString() : CategoryOf(QVariant(o.storedCategory));
+        // The texts kept of an entry follow it when it moves (or when it comes, to a category they wait for).
+        expand = through.count(id) || (o.dirty && (!o.stored || now != before));
       } else {
         // Whether a category is used, and which entries wait for one that comes.
         expand = !o.local || !o.Alive();

@@ -144,3 +144,29 @@ TEST_F(SyncFixture, ARoundReadsWhatChangedNotTheNotebook) {
       EXPECT_TRUE(sql.contains(QLatin1String("ID = ?")) || sql.startsWith(QLatin1String("INSERT")))
           << "a statement over a whole table: " << sql.toStdString();
 }
+
+// The texts kept of an entry (and a text kept of one of those) are in its category: when the entry moves to
+// another, on one machine, they move with it on both, though the round that moves it reads only what changed.
+TEST_F(SyncFixture, KeptTextsFollowTheirEntryIntoAnotherCategory) {
+  TDevice& a = Device(QStringLiteral("A"));
+  TDevice& b = Device(QStringLiteral("B"));
+  a.Exec(QStringLiteral("INSERT INTO kategorije (Category) VALUES ('Posao'), ('Kuća')"));
+  a.Exec(QStringLiteral("INSERT INTO notes (Title, Body, Cat_id) VALUES ('E', 'b', 1)"));
+  Settle();
+  b.clock = a.clock + 500;
+  a.Exec(QStringLiteral("UPDATE notes SET Body = 'b-a'"));
+  b.Exec(QStringLiteral("UPDATE notes SET Body = 'b-b'"));
+  Settle();
+  b.clock = a.clock + 500;
+  a.Exec(QStringLiteral("UPDATE notes SET Body = 'kept-a' WHERE Body = 'b-a'"));
+  b.Exec(QStringLiteral("UPDATE notes SET Body = 'kept-b' WHERE Body = 'b-a'"));
+  Settle();
+  ASSERT_EQ(a.Count(QStringLiteral("SELECT count(*) FROM notes WHERE Cat_id = 1")), 3);
+  a.Exec(QStringLiteral("UPDATE notes SET Cat_id = 2 WHERE Title = 'E'"));
+  Settle();
+  for (const TDevice* d : {&a, &b}) {
+    EXPECT_EQ(d->Count(QStringLiteral("SELECT count(*) FROM notes WHERE Cat_id = 2")), 3) << d->name.toStdString();
+    EXPECT_EQ(d->Count(QStringLiteral("SELECT count(*) FROM kategorije")), 2);
+  }
+  EXPECT_EQ(Lines(a), Lines(b));
+}
