@@ -80,6 +80,10 @@ bool KeepChangeMarks(TSqlDatabase& db) {
   return whole;
 }
 
+void SuspendChangeMarks(TSqlDatabase& db) {
+  for (const TTrigger& trigger : Triggers()) db.Exec(QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(trigger.name));
+}
+
 bool AnyChangeMarks(TSqlDatabase& db) {
   TSqlStatement st = db.Prepare(QStringLiteral("SELECT 1 FROM sync_dirty LIMIT 1"));
   return st.Step();

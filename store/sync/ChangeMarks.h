@@ -27,6 +27,10 @@ class TSqlDatabase;
 // Makes the side tables and the triggers where they are missing or differ. Whether the marks could be trusted as
 // they were: the triggers and the side tables were all there, as written by a round (sync_watch).
 bool KeepChangeMarks(TSqlDatabase& db);
+// Drops the triggers for the rest of a transaction that writes many rows itself and clears the marks after, where
+// they would only cost: each statement on a table with a trigger keeps a statement journal, whose pages the engine
+// encrypts, several times the cost of the row itself. KeepChangeMarks makes them again before the commit.
+void SuspendChangeMarks(TSqlDatabase& db);
 // Whether any row was marked.
 bool AnyChangeMarks(TSqlDatabase& db);
 // The marked keys: kind 0 a category's, 1 an entry's; categories first.

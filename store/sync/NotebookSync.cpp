@@ -14,6 +14,7 @@
 #include <QRandomGenerator>
 #include <QSysInfo>
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -41,6 +42,7 @@ const char* const kTables[] = {
 };
 
 constexpr qint64 kDayMs = qint64(24) * 3600 * 1000;
+constexpr long kManyWrites = 1000;
 
 bool HasTable(TSqlDatabase& db, const char* name) {
   TSqlStatement st = db.Prepare(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"));
@@ -360,6 +362,7 @@ private:
   std::optional<TSqlStatement> FRowOf;
   std::optional<TSqlStatement> FRowAt;
   std::optional<TSqlStatement> FReferencing;
+  std::map<QString, TSqlStatement> FInserts;
   QString FRememberedDir;
   TSecret FRememberedKey;
 
@@ -1019,10 +1022,15 @@ qint64 TRound::Insert(const char* table, const char* key, TObject& o, const QStr
   }
   QString marks = QStringLiteral("?");
   for (size_t i = 1; i < values.size(); ++i) marks += QStringLiteral(", ?");
-  TSqlStatement st =
-      FDb.Prepare(former ? QStringLiteral("INSERT INTO %1 (%2, %3) VALUES (?, %4)")
-                               .arg(QLatin1String(table), QLatin1String(key), columns, marks)
-                         : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(QLatin1String(table), columns, marks));
+  const QString sql = former
+                          ? QStringLiteral("INSERT INTO %1 (%2, %3) VALUES (?, %4)")
+                                .arg(QLatin1String(table), QLatin1String(key), columns, marks)
+                          : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(QLatin1String(table), columns, marks);
+  // Prepared once a round: the triggers that mark changed rows make each preparing of an insert dearer.
+  auto prepared = FInserts.find(sql);
+  if (prepared == FInserts.end()) prepared = FInserts.emplace(sql, FDb.Prepare(sql)).first;
+  TSqlStatement& st = prepared->second;
+  st.Reset();
   int at = 1;
   if (former) st.Bind(at++, *o.former);
   for (const QVariant& v : values) st.Bind(at++, v);
@@ -1215,7 +1223,12 @@ TSyncReport TRound::Run() {
   Compare();
   Apply();
   Gather();
+  // A round that writes many rows writes them without the triggers: the marks of its own writes are no edits.
+  const bool many =
+      std::count_if(FObjects.begin(), FObjects.end(), [](const auto& o) { return o.second.dirty; }) >= kManyWrites;
+  if (many) SuspendChangeMarks(FDb);
   Materialize();
+  if (many) KeepChangeMarks(FDb);
   if (!FOutgoing.empty()) {
     FSequence += 1;
     FSince += qint64(FOutgoing.size());
