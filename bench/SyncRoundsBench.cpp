@@ -25,6 +25,7 @@
 #include <ctime>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -211,6 +212,41 @@ int main(int argc, char** argv) {
     Row("a round with nothing new (A)", Median(idle), both);
     Row("one edit: publish on A", Median(one), both);
     Row("one edit: apply on B", Median(oneApplied), both);
+
+    // The same as the window's rounds take it: on a connection of their own, opened for the round (the window's key
+    // object derives the notebook's key once), with the folder opened from what the notebook remembers.
+    const TNotebookKey windowKey(kNotebookPassword);
+    const auto windowRound = [&](TMachine& m, TSyncReport& got) {
+      const double before = CpuMs();
+      TSqlDatabase db(m.db->Path(), windowKey, TSqlDatabase::OpenMode::MustExist);
+      const std::optional<TRememberedFolder> remembered = RememberedFolder(db);
+      if (!remembered) throw EDatabaseError(QStringLiteral("no folder remembered"));
+      TSyncFolder f = TSyncFolder::Open(remembered->dir, remembered->key);
+      m.clock += 1000;
+      TSyncOptions options;
+      options.deviceName = m.name;
+      options.machine = QStringLiteral("bench ") + m.name;
+      options.wallClock = [&m] { return m.clock; };
+      got = SyncRound(db, f, options);
+      return CpuMs() - before;
+    };
+    TSyncReport warm;
+    windowRound(*a, warm);
+    std::vector<double> windowOne;
+    std::vector<double> windowApplied;
+    for (int run = 0; run < editRuns; ++run) {
+      TSqlStatement edit = a->db->Prepare(QStringLiteral("UPDATE notes SET Title = ? WHERE NoteID = ?"));
+      edit.Bind(1, QStringLiteral("Prozor %1").arg(run));
+      edit.Bind(2, qint64(1 + rng.bounded(entries)));
+      edit.Step();
+      TSyncReport got;
+      windowOne.push_back(windowRound(*a, got));
+      if (got.publishedChanges != 1) throw EDatabaseError(QStringLiteral("A published %1").arg(got.publishedChanges));
+      windowApplied.push_back(windowRound(*b, got));
+      if (got.applied.size() != 1) throw EDatabaseError(QStringLiteral("B applied %1").arg(got.applied.size()));
+    }
+    Row("one edit as the window's round: open, publish on A", Median(windowOne), both);
+    Row("one edit as the window's round: open, apply on B", Median(windowApplied), both);
 
     // Many changes at once: each run changes another tenth's bodies (as `notarium-db import` or a shell would).
     std::vector<double> many;
