@@ -1,6 +1,7 @@
 #include "store/sync/NotebookSync.h"
 
 #include "store/engine/Sqlite.h"
+#include "store/sync/ChangeMarks.h"
 
 #include <QCryptographicHash>
 #include <QDataStream>
@@ -13,6 +14,7 @@
 #include <QRandomGenerator>
 #include <QSysInfo>
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -30,6 +32,10 @@ const char* const kTables[] = {
     "CREATE TABLE IF NOT EXISTS sync_state (uid TEXT PRIMARY KEY, state BLOB NOT NULL)",
     "CREATE TABLE IF NOT EXISTS sync_applied (device TEXT NOT NULL, sequence INTEGER NOT NULL,"
     " PRIMARY KEY (device, sequence)) WITHOUT ROWID",
+    // A round that compares the marked rows only looks its ids up by their rows' keys, and finds the entries of a
+    // category (and the kept texts of an entry) by the category field.
+    "CREATE INDEX IF NOT EXISTS sync_ids_by_local ON sync_ids (kind, local)",
+    "CREATE INDEX IF NOT EXISTS sync_ids_by_category ON sync_ids (category)",
     "CREATE TABLE IF NOT EXISTS sync_names (device TEXT PRIMARY KEY, name TEXT NOT NULL)",
     "CREATE TABLE IF NOT EXISTS sync_folder (one INTEGER PRIMARY KEY CHECK (one = 1), dir TEXT NOT NULL,"
     " key TEXT NOT NULL)",
@@ -43,6 +49,7 @@ const char* const kTables[] = {
 };
 
 constexpr qint64 kDayMs = qint64(24) * 3600 * 1000;
+constexpr long kManyWrites = 1000;
 
 bool HasTable(TSqlDatabase& db, const char* name) {
   TSqlStatement st = db.Prepare(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"));
@@ -100,6 +107,8 @@ struct TObject {
   // The fields are read from the side table only when a round needs them; until then what the row says beside
   // them: whether it is alive, an entry's category field, and the digest of its row as the notebook had it.
   bool loaded = true;
+  // Whether the side table has it (else it is new this round).
+  bool stored = false;
   bool storedAlive = false;
   QString storedCategory;
   quint64 rowDigest = 0;
@@ -326,9 +335,26 @@ private:
   void TakeIdentity();
   void NewDevice(const QString& why);
   void LoadState();
+  // Takes the side table's rows that `st` steps through into the objects, except those already there (which the
+  // round may have changed); the ids it took.
+  std::vector<QString> AddRows(TSqlStatement& st);
+  // The object of `id`, from the side table where the round has not read it yet; null for an id not known.
+  TObject* Known(const QString& id);
+  // The id of the category's or entry's row of key `local`; empty for none.
+  QString IdOf(TSyncKind kind, qint64 local);
+  // Reads the rows of the ids whose category field is `id`: a category's entries, an entry's kept texts.
+  std::vector<QString> LoadReferencing(const QString& id);
+  void LoadAll();
+  // Reads, for a round that read only the changed rows, whatever its merge decides with: the categories its
+  // entries are in and were in, the entries of a category that comes or goes, the texts kept of an entry.
+  void Gather();
+  qint64 ObjectCount() const;
+  int Waiting();
   // Reads the fields of `o` from the side table, once.
   TObject& Load(const QString& id, TObject& o);
   void Compare();
+  void CompareMarked();
+  void Deleted(const QString& id, TObject& o);
   void CompareObject(const QString& id, TObject& o, const std::array<QVariant, kFieldCount>& values,
                      const std::set<int>& fields);
   // One row of the notebook's tables against what was last published of it (a new row gets its id).
@@ -341,7 +367,7 @@ private:
   void KeepLoser(const QString& id, int f, const TFieldVersion& loser);
   // The category an entry's category field names: a category's id, or for a kept conflicting text the id of the
   // entry it was kept from, whose category it follows.
-  QString CategoryOf(const QVariant& value) const;
+  QString CategoryOf(const QVariant& value);
   void Retract(const QString& id, const QString& clock);
   TObjectChange& Outgoing(const QString& id, TSyncKind kind);
   QString NameOf(const QString& device) const;
@@ -350,7 +376,6 @@ private:
                 const std::vector<QVariant>& values);
   void Forget(TObject& o);
   bool Changed() const;
-  QString Digest();
   bool NothingNew();
   void Save();
   void PutRecords();
@@ -395,10 +420,23 @@ private:
   // As the notebook had them: the clock, and the folder it remembered.
   qint64 FLoadedWall = 0;
   quint32 FLoadedCounter = 0;
-  // The digest of the notebook's two tables as the last round left them.
+  // What the notebook kept in the column of a digest of its two tables that rounds no longer compute (the marks
+  // tell what changed): emptied once.
   QString FLoadedDigest;
   QString FDigest;
-  bool FWroteNotebook = false;
+  // Whether the rows the notebook marked are all that changed since the last round; then the round reads those
+  // alone, and FObjects holds only the ids it read (else all of them: FAll).
+  bool FMarksTrusted = false;
+  bool FAll = true;
+  // Whether marks were made or read, so that the round is kept.
+  bool FMarksChanged = false;
+  qint64 FStoredObjects = 0;
+  std::set<QString> FAbsent;
+  std::set<std::pair<int, qint64>> FLookedUp;
+  std::optional<TSqlStatement> FRowOf;
+  std::optional<TSqlStatement> FRowAt;
+  std::optional<TSqlStatement> FReferencing;
+  std::map<QString, TSqlStatement> FInserts;
   QString FRememberedDir;
   TSecret FRememberedKey;
 
@@ -543,24 +581,13 @@ void TRound::LoadState() {
     FRememberedDir = remembered->dir;
     FRememberedKey = std::move(remembered->key);
   }
-  {
-    TSqlStatement st =
-        FDb.Prepare(QStringLiteral("SELECT uid, kind, local, former, alive, category, digest FROM sync_ids"));
-    while (st.Step()) {
-      const QString id = st.Column(0).toString();
-      TObject& o = FObjects[id];
-      o.kind = st.ColumnInt64(1) == 0 ? TSyncKind::Category : TSyncKind::Entry;
-      if (!st.IsNull(3)) o.former = st.ColumnInt64(3);
-      if (!st.IsNull(2)) {
-        o.local = st.ColumnInt64(2);
-        (o.kind == TSyncKind::Category ? FCategoryOf : FEntryOf)[*o.local] = id;
-      }
-      o.loaded = false;
-      o.storedAlive = st.ColumnInt64(4) != 0;
-      if (!st.IsNull(5)) o.storedCategory = st.Column(5).toString();
-      o.rowDigest = quint64(st.ColumnInt64(6));
-    }
-  }
+  // Where the marks tell what changed, the ids are read as the round comes to them.
+  const std::optional<qint64> objects = FMarksTrusted ? MarkedObjectCount(FDb) : std::nullopt;
+  FAll = false;
+  if (objects)
+    FStoredObjects = *objects;
+  else
+    LoadAll();
   {
     TSqlStatement st = FDb.Prepare(QStringLiteral("SELECT device, sequence FROM sync_applied"));
     while (st.Step()) FApplied.insert({st.Column(0).toString(), quint64(st.ColumnInt64(1))});
@@ -572,6 +599,120 @@ void TRound::LoadState() {
   if (FNames[FDevice] != FName) {
     FNames[FDevice] = FName;
     FNamesChanged.insert(FDevice);
+  }
+}
+
+std::vector<QString> TRound::AddRows(TSqlStatement& st) {
+  std::vector<QString> added;
+  while (st.Step()) {
+    const QString id = st.Column(0).toString();
+    if (FObjects.count(id)) continue;
+    TObject& o = FObjects[id];
+    o.kind = st.ColumnInt64(1) == 0 ? TSyncKind::Category : TSyncKind::Entry;
+    if (!st.IsNull(3)) o.former = st.ColumnInt64(3);
+    if (!st.IsNull(2)) {
+      o.local = st.ColumnInt64(2);
+      // A key this round gave to another row already is that row's.
+      (o.kind == TSyncKind::Category ? FCategoryOf : FEntryOf).emplace(*o.local, id);
+    }
+    o.loaded = false;
+    o.stored = true;
+    o.storedAlive = st.ColumnInt64(4) != 0;
+    if (!st.IsNull(5)) o.storedCategory = st.Column(5).toString();
+    o.rowDigest = quint64(st.ColumnInt64(6));
+    added.push_back(id);
+  }
+  return added;
+}
+
+const QLatin1String kIdRow("SELECT uid, kind, local, former, alive, category, digest FROM sync_ids");
+
+TObject* TRound::Known(const QString& id) {
+  auto it = FObjects.find(id);
+  if (it != FObjects.end()) return &it->second;
+  if (FAll || FAbsent.count(id)) return nullptr;
+  if (!FRowOf) FRowOf.emplace(FDb.Prepare(kIdRow + QStringLiteral(" WHERE uid = ?")));
+  FRowOf->Reset();
+  FRowOf->Bind(1, id);
+  AddRows(*FRowOf);
+  it = FObjects.find(id);
+  if (it != FObjects.end()) return &it->second;
+  FAbsent.insert(id);
+  return nullptr;
+}
+
+QString TRound::IdOf(TSyncKind kind, qint64 local) {
+  std::map<qint64, QString>& ids = kind == TSyncKind::Category ? FCategoryOf : FEntryOf;
+  auto it = ids.find(local);
+  if (it != ids.end()) return it->second;
+  if (FAll || !FLookedUp.insert({int(kind), local}).second) return {};
+  if (!FRowAt) FRowAt.emplace(FDb.Prepare(kIdRow + QStringLiteral(" WHERE kind = ? AND local = ?")));
+  FRowAt->Reset();
+  FRowAt->Bind(1, qint64(kind == TSyncKind::Category ? 0 : 1));
+  FRowAt->Bind(2, local);
+  AddRows(*FRowAt);
+  it = ids.find(local);
+  return it != ids.end() ? it->second : QString();
+}
+
+std::vector<QString> TRound::LoadReferencing(const QString& id) {
+  if (FAll) return {};
+  if (!FReferencing) FReferencing.emplace(FDb.Prepare(kIdRow + QStringLiteral(" WHERE category = ?")));
+  FReferencing->Reset();
+  FReferencing->Bind(1, id);
+  return AddRows(*FReferencing);
+}
+
+void TRound::LoadAll() {
+  if (FAll) return;
+  TSqlStatement st = FDb.Prepare(kIdRow);
+  AddRows(st);
+  FAll = true;
+}
+
+qint64 TRound::ObjectCount() const {
+  if (FAll) return qint64(FObjects.size());
+  qint64 count = FStoredObjects;
+  for (const auto& [id, o] : FObjects)
+    if (!o.stored) ++count;
+  return count;
+}
+
+int TRound::Waiting() {
+  TSqlStatement waiting =
+      FDb.Prepare(QStringLiteral("SELECT count(*) FROM sync_ids WHERE kind = 1 AND local IS NULL AND alive = 1"));
+  return waiting.Step() ? int(waiting.ColumnInt64(0)) : 0;
+}
+
+void TRound::Gather() {
+  if (FAll) return;
+  std::set<QString> expanded;
+  // Read as an entry of a category that comes or goes: the texts kept of it follow it.
+  std::set<QString> through;
+  for (;;) {
+    std::vector<QString> ids;
+    ids.reserve(FObjects.size());
+    for (const auto& [id, o] : FObjects) ids.push_back(id);
+    std::vector<QString> next;
+    for (const QString& id : ids) {
+      TObject& o = FObjects.at(id);
+      bool expand = false;
+      if (o.kind == TSyncKind::Entry) {
+        const QString now = CategoryOf(o.Category());
+        const QString before = o.storedCategory.isEmpty() ? QString() : CategoryOf(QVariant(o.storedCategory));
+        // The texts kept of an entry follow it when it moves (or when it comes, to a category they wait for).
+        expand = through.count(id) || (o.dirty && (!o.stored || now != before));
+      } else {
+        // Whether a category is used, and which entries wait for one that comes.
+        expand = !o.local || !o.Alive();
+      }
+      if (expand && !expanded.count(id)) next.push_back(id);
+    }
+    if (next.empty()) break;
+    for (const QString& id : next) {
+      expanded.insert(id);
+      for (const QString& added : LoadReferencing(id)) through.insert(added);
+    }
   }
 }
 
@@ -603,10 +744,11 @@ void TRound::CompareObject(const QString& id, TObject& o, const std::array<QVari
 
 void TRound::CompareRow(TSyncKind kind, qint64 key, const std::array<QVariant, kFieldCount>& values,
                         const std::set<int>& fields, std::set<QString>& present) {
-  QString& id = (kind == TSyncKind::Category ? FCategoryOf : FEntryOf)[key];
+  QString id = IdOf(kind, key);
   if (id.isEmpty()) {
     id = NewId();
     FObjects[id] = NewObject(kind, key);
+    (kind == TSyncKind::Category ? FCategoryOf : FEntryOf)[key] = id;
   }
   present.insert(id);
   TObject& o = FObjects[id];
@@ -615,7 +757,63 @@ void TRound::CompareRow(TSyncKind kind, qint64 key, const std::array<QVariant, k
   CompareObject(id, Load(id, o), values, fields);
 }
 
+void TRound::Deleted(const QString& id, TObject& o) {
+  Load(id, o);
+  Forget(o);
+  TObjectChange& out = Outgoing(id, o.kind);
+  for (int f = 0; f < kFieldCount; ++f)
+    if (o.fields[f].Written() && o.fields[f].clock > o.seen[f]) out.seen[f] = o.seen[f] = o.fields[f].clock;
+}
+
+void TRound::CompareMarked() {
+  const std::vector<std::pair<int, qint64>> marks = ChangeMarks(FDb);
+  if (!marks.empty()) FMarksChanged = true;
+  TSqlStatement category = FDb.Prepare(QStringLiteral("SELECT Category FROM kategorije WHERE ID = ?"));
+  TSqlStatement entry =
+      FDb.Prepare(QStringLiteral("SELECT Title, Body, Entered, Cat_id, Favorite FROM notes WHERE NoteID = ?"));
+  std::set<QString> present;
+  std::vector<std::pair<TSyncKind, qint64>> gone;
+  // Categories come first, so that an entry moved into a new category finds its id.
+  for (const auto& [kind, key] : marks) {
+    std::array<QVariant, kFieldCount> values;
+    if (kind == 0) {
+      category.Reset();
+      category.Bind(1, key);
+      if (!category.Step()) {
+        gone.emplace_back(TSyncKind::Category, key);
+        continue;
+      }
+      values[kName] = category.Column(0);
+      CompareRow(TSyncKind::Category, key, values, {kName}, present);
+      continue;
+    }
+    entry.Reset();
+    entry.Bind(1, key);
+    if (!entry.Step()) {
+      gone.emplace_back(TSyncKind::Entry, key);
+      continue;
+    }
+    values[kTitle] = entry.Column(0);
+    values[kBody] = entry.Column(1);
+    values[kEntered] = entry.Column(2);
+    const QString categoryId = IdOf(TSyncKind::Category, entry.ColumnInt64(3));
+    values[kCategory] = categoryId.isEmpty() ? QVariant() : QVariant(categoryId);
+    values[kFavorite] = entry.ColumnInt64(4);
+    CompareRow(TSyncKind::Entry, key, values, {kTitle, kBody, kEntered, kCategory, kFavorite}, present);
+  }
+  for (const auto& [kind, key] : gone) {
+    const QString id = IdOf(kind, key);
+    if (!id.isEmpty()) Deleted(id, FObjects.at(id));
+  }
+}
+
 void TRound::Compare() {
+  if (!FAll) {
+    CompareMarked();
+    return;
+  }
+  // Every mark is answered by comparing everything.
+  if (AnyChangeMarks(FDb)) FMarksChanged = true;
   std::set<QString> present;
   {
     TSqlStatement st = FDb.Prepare(QStringLiteral("SELECT ID, Category FROM kategorije"));
@@ -641,22 +839,18 @@ void TRound::Compare() {
   // A row gone from the notebook is deleted, as far as this notebook had seen it.
   for (auto& [id, o] : FObjects) {
     if (!o.local || present.count(id)) continue;
-    Load(id, o);
-    Forget(o);
-    TObjectChange& out = Outgoing(id, o.kind);
-    for (int f = 0; f < kFieldCount; ++f)
-      if (o.fields[f].Written() && o.fields[f].clock > o.seen[f]) out.seen[f] = o.seen[f] = o.fields[f].clock;
+    Deleted(id, o);
   }
 }
 
-QString TRound::CategoryOf(const QVariant& value) const {
+QString TRound::CategoryOf(const QVariant& value) {
   // A text kept from a text kept before follows that one's entry in turn; a few steps at most, and never round.
   QVariant at = value;
   for (int step = 0; step < 64 && at.typeId() == QMetaType::QString; ++step) {
-    const auto it = FObjects.find(at.toString());
-    if (it == FObjects.end()) return step == 0 ? at.toString() : QString();
-    if (it->second.kind == TSyncKind::Category) return it->first;
-    at = it->second.Category();
+    const TObject* o = Known(at.toString());
+    if (!o) return step == 0 ? at.toString() : QString();
+    if (o->kind == TSyncKind::Category) return at.toString();
+    at = o->Category();
   }
   return {};
 }
@@ -722,6 +916,7 @@ void TRound::Apply() {
 }
 
 void TRound::Merge(const TObjectChange& change) {
+  Known(change.id);
   auto it = FObjects.find(change.id);
   if (it == FObjects.end()) {
     it = FObjects.emplace(change.id, TObject{}).first;
@@ -788,6 +983,7 @@ void TRound::KeepLoser(const QString& id, int f, const TFieldVersion& loser) {
       QDateTime::fromMSecsSinceEpoch(ClockWall(loser.clock), Qt::UTC).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
   values[kFavorite] = qint64(0);
   if (f == kBody) values[kBody] = loser.value;
+  Known(cid);
   auto it = FObjects.find(cid);
   if (it == FObjects.end()) {
     it = FObjects.emplace(cid, TObject{}).first;
@@ -807,6 +1003,7 @@ void TRound::KeepLoser(const QString& id, int f, const TFieldVersion& loser) {
 }
 
 void TRound::Retract(const QString& id, const QString& clock) {
+  Known(ConflictId(id, clock));
   const auto it = FObjects.find(ConflictId(id, clock));
   if (it == FObjects.end()) return;
   TObject& copy = Load(it->first, it->second);
@@ -840,7 +1037,6 @@ void TRound::Materialize() {
       st.Bind(1, o.fields[kName].value);
       st.Bind(2, *o.local);
       st.Step();
-      FWroteNotebook = true;
     }
   }
   TSqlStatement update = FDb.Prepare(
@@ -873,7 +1069,6 @@ void TRound::Materialize() {
       for (int i = 0; i < int(values.size()); ++i) update.Bind(i + 1, values[size_t(i)]);
       update.Bind(6, *o.local);
       update.Step();
-      FWroteNotebook = true;
       continue;
     }
     if (alive) ++FReport.waiting;
@@ -881,7 +1076,6 @@ void TRound::Materialize() {
       remove.Reset();
       remove.Bind(1, *o.local);
       remove.Step();
-      FWroteNotebook = true;
       Forget(o);
     }
   }
@@ -890,7 +1084,6 @@ void TRound::Materialize() {
     TSqlStatement st = FDb.Prepare(QStringLiteral("DELETE FROM kategorije WHERE ID = ?"));
     st.Bind(1, *o.local);
     st.Step();
-    FWroteNotebook = true;
     Forget(o);
   }
 }
@@ -913,24 +1106,28 @@ qint64 TRound::Insert(const char* table, const char* key, TObject& o, const QStr
   }
   QString marks = QStringLiteral("?");
   for (size_t i = 1; i < values.size(); ++i) marks += QStringLiteral(", ?");
-  TSqlStatement st =
-      FDb.Prepare(former ? QStringLiteral("INSERT INTO %1 (%2, %3) VALUES (?, %4)")
-                               .arg(QLatin1String(table), QLatin1String(key), columns, marks)
-                         : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(QLatin1String(table), columns, marks));
+  const QString sql = former
+                          ? QStringLiteral("INSERT INTO %1 (%2, %3) VALUES (?, %4)")
+                                .arg(QLatin1String(table), QLatin1String(key), columns, marks)
+                          : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(QLatin1String(table), columns, marks);
+  // Prepared once a round: the triggers that mark changed rows make each preparing of an insert dearer.
+  auto prepared = FInserts.find(sql);
+  if (prepared == FInserts.end()) prepared = FInserts.emplace(sql, FDb.Prepare(sql)).first;
+  TSqlStatement& st = prepared->second;
+  st.Reset();
   int at = 1;
   if (former) st.Bind(at++, *o.former);
   for (const QVariant& v : values) st.Bind(at++, v);
   st.Step();
-  FWroteNotebook = true;
   o.local = FDb.LastInsertRowId();
   o.dirty = true;
   return *o.local;
 }
 
 bool TRound::Changed() const {
-  if (!FReport.newDevice.isEmpty() || FKeptChanged || FDigest != FLoadedDigest || !FNewlyApplied.empty() ||
-      !FNamesChanged.empty() || FWall != FLoadedWall || FCounter != FLoadedCounter || FRememberedDir != FFolder.Dir() ||
-      !(FRememberedKey == FFolder.Key()))
+  if (!FReport.newDevice.isEmpty() || FKeptChanged || FDigest != FLoadedDigest || FMarksChanged ||
+      !FNewlyApplied.empty() || !FNamesChanged.empty() || FWall != FLoadedWall || FCounter != FLoadedCounter ||
+      FRememberedDir != FFolder.Dir() || !(FRememberedKey == FFolder.Key()))
     return true;
   for (const auto& [id, o] : FObjects)
     if (o.dirty) return true;
@@ -1236,6 +1433,8 @@ void TRound::PutRecords() {
 }
 
 std::vector<TObjectChange> TRound::Snapshot() {
+  // Once in as many changes as the notebook has ids: every id's state is read and written out.
+  LoadAll();
   std::vector<TObjectChange> all;
   all.reserve(FObjects.size());
   for (auto& [id, stored] : FObjects) {
@@ -1279,42 +1478,11 @@ void TRound::Compact() {
   }
 }
 
-// A digest of every row of the notebook's two tables.
-QString TRound::Digest() {
-  QCryptographicHash hash(QCryptographicHash::Sha256);
-  const auto add = [&](TSqlStatement& st) {
-    for (int i = 0; i < st.ColumnCount(); ++i) {
-      if (st.IsNull(i)) {
-        hash.addData("N");
-      } else if (st.IsInteger(i)) {
-        const qint64 n = st.ColumnInt64(i);
-        hash.addData("I");
-        hash.addData(QByteArrayView(reinterpret_cast<const char*>(&n), sizeof n));
-      } else {
-        const QByteArrayView text = st.ColumnUtf8(i);
-        const qint64 size = text.size();
-        hash.addData("T");
-        hash.addData(QByteArrayView(reinterpret_cast<const char*>(&size), sizeof size));
-        hash.addData(text);
-      }
-    }
-  };
-  TSqlStatement categories = FDb.Prepare(QStringLiteral("SELECT ID, Category FROM kategorije ORDER BY ID"));
-  while (categories.Step()) add(categories);
-  hash.addData("|");
-  TSqlStatement entries =
-      FDb.Prepare(QStringLiteral("SELECT NoteID, Title, Body, Entered, Cat_id, Favorite FROM notes ORDER BY NoteID"));
-  while (entries.Step()) add(entries);
-  return QString::fromLatin1(hash.result().toHex());
-}
-
 // Whether the round has nothing to do: no other device's file to apply (or to try again), this notebook's id is its
-// own, the notebook is as the last round left it, and the folder is the one remembered. Then the side tables are
-// not even read.
+// own, no row of the notebook was marked as changed since the last round (the triggers that mark them all there
+// since), and the folder is the one remembered. Then neither the notebook's tables nor the side tables are read.
 bool TRound::NothingNew() {
-  if (!FReadAhead.empty() || !FReport.newDevice.isEmpty() || FLoadedDigest.isEmpty()) return false;
-  FDigest = Digest();
-  if (FDigest != FLoadedDigest) return false;
+  if (!FReadAhead.empty() || !FReport.newDevice.isEmpty() || !FMarksTrusted || AnyChangeMarks(FDb)) return false;
   const std::optional<TRememberedFolder> remembered = RememberedFolder(FDb);
   return remembered && remembered->dir == FFolder.Dir() && remembered->key == FFolder.Key();
 }
@@ -1324,6 +1492,10 @@ TSyncReport TRound::Run() {
   {
     TSqlTransaction transaction(FDb);
     for (const char* sql : kTables) FDb.Exec(QString::fromLatin1(sql));
+    // The marks count from the round that made their triggers, and only for the notebook that keeps this device's
+    // id.
+    const bool marksWhole = KeepChangeMarks(FDb);
+    FMarksChanged = !marksWhole;
     TakeIdentity();
     LoadKept();
     // Change sets a round kept and could not publish go first, in their order: one whose path another notebook
@@ -1339,11 +1511,10 @@ TSyncReport TRound::Run() {
       }
     }
     std::erase_if(FKept, [](const TKept& k) { return k.plain.isEmpty(); });
+    FMarksTrusted = marksWhole && FReport.newDevice.isEmpty();
     if (!kept && NothingNew()) {
       FReport.device = FDevice;
-      TSqlStatement waiting =
-          FDb.Prepare(QStringLiteral("SELECT count(*) FROM sync_ids WHERE kind = 1 AND local IS NULL AND alive = 1"));
-      if (waiting.Step()) FReport.waiting = int(waiting.ColumnInt64(0));
+      FReport.waiting = Waiting();
       Compact();
       return FReport;
     }
@@ -1351,12 +1522,17 @@ TSyncReport TRound::Run() {
     FAppliedUpto = ReadAppliedUpto(FDb);
     Compare();
     Apply();
+    Gather();
+    // A round that writes many rows writes them without the triggers: the marks of its own writes are no edits.
+    const bool many =
+        std::count_if(FObjects.begin(), FObjects.end(), [](const auto& o) { return o.second.dirty; }) >= kManyWrites;
+    if (many) SuspendChangeMarks(FDb);
     Materialize();
+    if (many) KeepChangeMarks(FDb);
     if (!FOutgoing.empty()) {
       FSequence += 1;
       FSince += qint64(FOutgoing.size());
-      const qint64 after =
-          FOptions.snapshotAfter > 0 ? FOptions.snapshotAfter : std::max<qint64>(1000, qint64(FObjects.size()));
+      const qint64 after = FOptions.snapshotAfter > 0 ? FOptions.snapshotAfter : std::max<qint64>(1000, ObjectCount());
       TChangeSet changes{FDevice, FName, FSequence, FSince >= after, {}};
       if (changes.snapshot) {
         changes.objects = Snapshot();
@@ -1371,14 +1547,16 @@ TSyncReport TRound::Run() {
       FReport.publishedChanges = int(changes.objects.size());
       FReport.snapshot = changes.snapshot;
     }
-    // The notebook's tables as this round leaves them (as they were, unless the merge wrote to them).
-    if (FDigest.isEmpty() || FWroteNotebook) FDigest = Digest();
     // A round that brought and found nothing writes nothing: the window sees no change of the notebook.
     if (Changed()) {
       Save();
+      // The marks were all read, and those of the round's own writes are no edits of this device.
+      ClearChangeMarks(FDb, ObjectCount());
       transaction.Commit();
     }
   }
+  // A round that read only some ids counts the waiting entries in the side table.
+  if (FMarksTrusted) FReport.waiting = Waiting();
   FReport.device = FDevice;
   // Only what the notebook keeps goes into the folder: a round that could not commit has published nothing, and one
   // stopped after its commit publishes with the next round, under the same id.

@@ -32,16 +32,24 @@
 //   sync_folder   the folder and its key, remembered inside the encrypted file.
 //   sync_outbox   the change sets committed and not yet known to be in the
 //                 folder, each with the device and sequence of its file.
+//   sync_dirty, sync_watch  the rows changed since the last round (ChangeMarks.h).
 //
 // A round reads and checks the other devices' new change files first, then
 // takes the notebook in one write transaction (the engine's busy wait keeps
 // it beside the window, which saves through the write-ahead log; a round
 // that brings and finds nothing writes nothing, to the notebook or the
 // folder):
-//  1. Publish: the notebook's two tables are compared with the side tables, so
-//     that a change made by any program is found. A changed field gets the
-//     clock of its object's edit (one per object per round), a new row a new
-//     id, a row gone a delete. They go into DIR/<device>/<sequence>.chg,
+//  1. Publish: the notebook's rows are compared with the side tables, so that
+//     a change made by any program is found: the rows that triggers of the
+//     notebook marked as changed (store/sync/ChangeMarks.h), or every row on
+//     the first round, on a copy that took a new device id, and where a
+//     trigger was missing or altered. A changed field gets the clock of its
+//     object's edit (one per object per round), a new row a new id, a row
+//     gone a delete. A round reads the side state of the ids it compares and
+//     of those the other devices' changes name (and what the merge decides
+//     with: their categories, the texts kept of them), so that its work
+//     follows the change, not the notebook; the marks, its own writes' among
+//     them, go with its commit. The changes go into DIR/<device>/<sequence>.chg,
 //     but only after the round has committed them with its sequence: a round
 //     that cannot commit has written nothing, and one stopped between its
 //     commit and the file (a full disk, the process killed) leaves the change

@@ -34,7 +34,7 @@ struct TDevice {
   // One key object for all of the device's opens: it derives the notebook's key once.
   TNotebookKey key;
   std::optional<TSecret> folderKey;
-  // Called with the notebook each round opens, before the round (a test's fault seam).
+  // Called with the round's connection before each round: a test's fault seam, or a watch on what the round reads.
   std::function<void(TSqlDatabase&)> opened;
 
   TSyncFolder Folder() {
@@ -56,6 +56,7 @@ struct TDevice {
     options.deviceName = name;
     options.machine = QStringLiteral("test machine");
     options.wallClock = [this] { return clock; };
+    if (opened) opened(db);
     last = SyncRound(db, f, options);
     return last;
   }

@@ -15,12 +15,13 @@
 
 namespace {
 
-// The schema of the notebook's own tables, which sync must leave as they are.
+// The schema of the notebook's own tables and their indexes, which sync must leave as they are (it adds triggers
+// that mark changed rows).
 QString OwnSchema(const TDevice& d) {
   TSqlDatabase db(d.notebook, d.key, TSqlDatabase::OpenMode::MustExist);
   TSqlStatement st = db.Prepare(QStringLiteral(
       "SELECT group_concat(sql, ';') FROM (SELECT sql FROM sqlite_master WHERE tbl_name IN ('kategorije', 'notes') "
-      "ORDER BY name)"));
+      "AND type IN ('table', 'index') ORDER BY name)"));
   return st.Step() ? st.Column(0).toString() : QString();
 }
 
