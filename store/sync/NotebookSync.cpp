@@ -1519,6 +1519,10 @@ TSyncReport TRound::Run() {
       return FReport;
     }
     LoadState();
+    // A notebook that synced before and now has a folder other than the one it remembers (moved to another, or
+    // joined again after leaving one) writes a snapshot there: the folder may hold nothing of what it had.
+    const bool newFolder = (FRememberedDir != FFolder.Dir() || !(FRememberedKey == FFolder.Key())) &&
+                           (FAll ? !FObjects.empty() : FStoredObjects > 0);
     FAppliedUpto = ReadAppliedUpto(FDb);
     Compare();
     Apply();
@@ -1529,11 +1533,11 @@ TSyncReport TRound::Run() {
     if (many) SuspendChangeMarks(FDb);
     Materialize();
     if (many) KeepChangeMarks(FDb);
-    if (!FOutgoing.empty()) {
+    if (!FOutgoing.empty() || newFolder) {
       FSequence += 1;
       FSince += qint64(FOutgoing.size());
       const qint64 after = FOptions.snapshotAfter > 0 ? FOptions.snapshotAfter : std::max<qint64>(1000, ObjectCount());
-      TChangeSet changes{FDevice, FName, FSequence, FSince >= after, {}};
+      TChangeSet changes{FDevice, FName, FSequence, FSince >= after || newFolder, {}};
       if (changes.snapshot) {
         changes.objects = Snapshot();
         FSnapshot = FSequence;

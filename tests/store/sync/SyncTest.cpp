@@ -438,6 +438,39 @@ TEST_F(SyncFixture, ACopiedNotebookWritesAsADeviceOfItsOwn) {
   EXPECT_EQ(a.Export().toStdString(), c.Export().toStdString());
 }
 
+// A notebook moved to another folder, or joined to one after leaving its own, brings there all it has: what it
+// wrote and what it applied from others alike, the first time and only then.
+TEST_F(SyncFixture, ANotebookInAnotherFolderBringsEverythingThere) {
+  TDevice& a = Device(QStringLiteral("A"));
+  TDevice& c = Device(QStringLiteral("C"), &a);
+  a.Exec(QStringLiteral("INSERT INTO kategorije (Category) VALUES ('Posao')"));
+  a.Exec(QStringLiteral("INSERT INTO notes (Title, Body, Entered, Cat_id, Favorite) VALUES ('E', 'b', NULL, 1, 0)"));
+  a.Round();
+  c.Round();
+  c.Exec(QStringLiteral("INSERT INTO notes (Title, Body, Entered, Cat_id, Favorite) VALUES ('F', 'f', NULL, 1, 1)"));
+  c.Round();
+  a.Round();
+  ASSERT_EQ(Lines(a.Export()), "Posao | E | b |  | -\nPosao | F | f |  | *");
+
+  for (const bool sameKeyFile : {false, true}) {
+    SCOPED_TRACE(sameKeyFile ? "a folder that has the key file of the first" : "a folder of a key of its own");
+    const QString other = FDir.filePath(QStringLiteral("other-%1").arg(sameKeyFile));
+    ASSERT_TRUE(QDir().mkpath(other));
+    if (sameKeyFile)
+      ASSERT_TRUE(QFile::copy(QDir(a.folder).filePath(TSyncFolder::KeyFileName()),
+                              QDir(other).filePath(TSyncFolder::KeyFileName())));
+    a.folder = other;
+    if (!sameKeyFile) a.folderKey.reset();
+    const TSyncReport moved = a.Round();
+    EXPECT_TRUE(moved.snapshot);
+    EXPECT_NE(moved.published, 0U);
+    TDevice& b = Device(QStringLiteral("B"), &a);
+    b.Round();
+    EXPECT_EQ(b.Export().toStdString(), a.Export().toStdString());
+    EXPECT_EQ(a.Round().published, 0U) << "the snapshot goes once";
+  }
+}
+
 namespace {
 
 qint64 FilesUnder(const QString& folder) {
