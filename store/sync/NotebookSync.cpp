@@ -354,6 +354,8 @@ private:
   TObject& Load(const QString& id, TObject& o);
   void Compare();
   void CompareMarked();
+  void CompareCategory(TSqlStatement& st, std::set<QString>& present);
+  void CompareEntry(TSqlStatement& st, std::set<QString>& present);
   void Deleted(const QString& id, TObject& o);
   void CompareObject(const QString& id, TObject& o, const std::array<QVariant, kFieldCount>& values,
                      const std::set<int>& fields);
@@ -625,6 +627,10 @@ std::vector<QString> TRound::AddRows(TSqlStatement& st) {
   return added;
 }
 
+// The notebook's rows as a round compares them.
+const QLatin1String kCategoryRow("SELECT ID, Category FROM kategorije");
+const QLatin1String kEntryRow("SELECT NoteID, Title, Body, Entered, Cat_id, Favorite FROM notes");
+
 const QLatin1String kIdRow("SELECT uid, kind, local, former, alive, category, digest FROM sync_ids");
 
 TObject* TRound::Known(const QString& id) {
@@ -765,41 +771,42 @@ void TRound::Deleted(const QString& id, TObject& o) {
     if (o.fields[f].Written() && o.fields[f].clock > o.seen[f]) out.seen[f] = o.seen[f] = o.fields[f].clock;
 }
 
+// A row as a statement of kCategoryRow or kEntryRow stands on it, compared with what was last published of it.
+void TRound::CompareCategory(TSqlStatement& st, std::set<QString>& present) {
+  std::array<QVariant, kFieldCount> values;
+  values[kName] = st.Column(1);
+  CompareRow(TSyncKind::Category, st.ColumnInt64(0), values, {kName}, present);
+}
+
+void TRound::CompareEntry(TSqlStatement& st, std::set<QString>& present) {
+  std::array<QVariant, kFieldCount> values;
+  values[kTitle] = st.Column(1);
+  values[kBody] = st.Column(2);
+  values[kEntered] = st.Column(3);
+  const QString category = IdOf(TSyncKind::Category, st.ColumnInt64(4));
+  values[kCategory] = category.isEmpty() ? QVariant() : QVariant(category);
+  values[kFavorite] = st.ColumnInt64(5);
+  CompareRow(TSyncKind::Entry, st.ColumnInt64(0), values, {kTitle, kBody, kEntered, kCategory, kFavorite}, present);
+}
+
 void TRound::CompareMarked() {
   const std::vector<std::pair<int, qint64>> marks = ChangeMarks(FDb);
   if (!marks.empty()) FMarksChanged = true;
-  TSqlStatement category = FDb.Prepare(QStringLiteral("SELECT Category FROM kategorije WHERE ID = ?"));
-  TSqlStatement entry =
-      FDb.Prepare(QStringLiteral("SELECT Title, Body, Entered, Cat_id, Favorite FROM notes WHERE NoteID = ?"));
+  TSqlStatement category = FDb.Prepare(kCategoryRow + QStringLiteral(" WHERE ID = ?"));
+  TSqlStatement entry = FDb.Prepare(kEntryRow + QStringLiteral(" WHERE NoteID = ?"));
   std::set<QString> present;
   std::vector<std::pair<TSyncKind, qint64>> gone;
   // Categories come first, so that an entry moved into a new category finds its id.
   for (const auto& [kind, key] : marks) {
-    std::array<QVariant, kFieldCount> values;
-    if (kind == 0) {
-      category.Reset();
-      category.Bind(1, key);
-      if (!category.Step()) {
-        gone.emplace_back(TSyncKind::Category, key);
-        continue;
-      }
-      values[kName] = category.Column(0);
-      CompareRow(TSyncKind::Category, key, values, {kName}, present);
-      continue;
-    }
-    entry.Reset();
-    entry.Bind(1, key);
-    if (!entry.Step()) {
-      gone.emplace_back(TSyncKind::Entry, key);
-      continue;
-    }
-    values[kTitle] = entry.Column(0);
-    values[kBody] = entry.Column(1);
-    values[kEntered] = entry.Column(2);
-    const QString categoryId = IdOf(TSyncKind::Category, entry.ColumnInt64(3));
-    values[kCategory] = categoryId.isEmpty() ? QVariant() : QVariant(categoryId);
-    values[kFavorite] = entry.ColumnInt64(4);
-    CompareRow(TSyncKind::Entry, key, values, {kTitle, kBody, kEntered, kCategory, kFavorite}, present);
+    TSqlStatement& row = kind == 0 ? category : entry;
+    row.Reset();
+    row.Bind(1, key);
+    if (!row.Step())
+      gone.emplace_back(kind == 0 ? TSyncKind::Category : TSyncKind::Entry, key);
+    else if (kind == 0)
+      CompareCategory(row, present);
+    else
+      CompareEntry(row, present);
   }
   for (const auto& [kind, key] : gone) {
     const QString id = IdOf(kind, key);
@@ -816,25 +823,12 @@ void TRound::Compare() {
   if (AnyChangeMarks(FDb)) FMarksChanged = true;
   std::set<QString> present;
   {
-    TSqlStatement st = FDb.Prepare(QStringLiteral("SELECT ID, Category FROM kategorije"));
-    while (st.Step()) {
-      std::array<QVariant, kFieldCount> values;
-      values[kName] = st.Column(1);
-      CompareRow(TSyncKind::Category, st.ColumnInt64(0), values, {kName}, present);
-    }
+    TSqlStatement st = FDb.Prepare(kCategoryRow);
+    while (st.Step()) CompareCategory(st, present);
   }
   {
-    TSqlStatement st = FDb.Prepare(QStringLiteral("SELECT NoteID, Title, Body, Entered, Cat_id, Favorite FROM notes"));
-    while (st.Step()) {
-      std::array<QVariant, kFieldCount> values;
-      values[kTitle] = st.Column(1);
-      values[kBody] = st.Column(2);
-      values[kEntered] = st.Column(3);
-      const auto category = FCategoryOf.find(st.ColumnInt64(4));
-      values[kCategory] = category == FCategoryOf.end() ? QVariant() : QVariant(category->second);
-      values[kFavorite] = st.ColumnInt64(5);
-      CompareRow(TSyncKind::Entry, st.ColumnInt64(0), values, {kTitle, kBody, kEntered, kCategory, kFavorite}, present);
-    }
+    TSqlStatement st = FDb.Prepare(kEntryRow);
+    while (st.Step()) CompareEntry(st, present);
   }
   // A row gone from the notebook is deleted, as far as this notebook had seen it.
   for (auto& [id, o] : FObjects) {

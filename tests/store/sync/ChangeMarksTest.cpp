@@ -152,15 +152,7 @@ TEST_F(SyncFixture, KeptTextsFollowTheirEntryIntoAnotherCategory) {
   TDevice& b = Device(QStringLiteral("B"));
   a.Exec(QStringLiteral("INSERT INTO kategorije (Category) VALUES ('Posao'), ('Kuća')"));
   a.Exec(QStringLiteral("INSERT INTO notes (Title, Body, Cat_id) VALUES ('E', 'b', 1)"));
-  Settle();
-  b.clock = a.clock + 500;
-  a.Exec(QStringLiteral("UPDATE notes SET Body = 'b-a'"));
-  b.Exec(QStringLiteral("UPDATE notes SET Body = 'b-b'"));
-  Settle();
-  b.clock = a.clock + 500;
-  a.Exec(QStringLiteral("UPDATE notes SET Body = 'kept-a' WHERE Body = 'b-a'"));
-  b.Exec(QStringLiteral("UPDATE notes SET Body = 'kept-b' WHERE Body = 'b-a'"));
-  Settle();
+  KeepAConflictOfAKeptText(a, b);
   ASSERT_EQ(a.Count(QStringLiteral("SELECT count(*) FROM notes WHERE Cat_id = 1")), 3);
   a.Exec(QStringLiteral("UPDATE notes SET Cat_id = 2 WHERE Title = 'E'"));
   Settle();

@@ -132,6 +132,20 @@ protected:
     for (auto& [n, a] : FDevices) a->Round();
   }
 
+  // A's and B's one entry, body 'b', changed on both at once (B's edit later), then the text kept of it changed on
+  // both at once again: a text kept of a kept text.
+  void KeepAConflictOfAKeptText(TDevice& a, TDevice& b) {
+    Settle();
+    b.clock = a.clock + 500;
+    a.Exec(QStringLiteral("UPDATE notes SET Body = 'b-a'"));
+    b.Exec(QStringLiteral("UPDATE notes SET Body = 'b-b'"));
+    Settle();
+    b.clock = a.clock + 500;
+    a.Exec(QStringLiteral("UPDATE notes SET Body = 'kept-a' WHERE Body = 'b-a'"));
+    b.Exec(QStringLiteral("UPDATE notes SET Body = 'kept-b' WHERE Body = 'b-a'"));
+    Settle();
+  }
+
   // In memory where the system has room for it: a test's hundreds of rounds each commit, and each commit would
   // otherwise wait for the disk, which is not what is tested here.
   QTemporaryDir FDir{QFileInfo(QStringLiteral("/dev/shm")).isWritable()

@@ -523,15 +523,7 @@ TEST_F(SyncFixture, AConflictOfAKeptTextIsKeptToo) {
   TDevice& b = Device(QStringLiteral("B"));
   a.Exec(QStringLiteral("INSERT INTO kategorije (Category) VALUES ('Posao')"));
   a.Exec(QStringLiteral("INSERT INTO notes (Title, Body, Entered, Cat_id, Favorite) VALUES ('E', 'b', NULL, 1, 0)"));
-  Settle();
-  b.clock = a.clock + 500;
-  a.Exec(QStringLiteral("UPDATE notes SET Body = 'b-a'"));
-  b.Exec(QStringLiteral("UPDATE notes SET Body = 'b-b'"));
-  Settle();
-  b.clock = a.clock + 500;
-  a.Exec(QStringLiteral("UPDATE notes SET Body = 'kept-a' WHERE Body = 'b-a'"));
-  b.Exec(QStringLiteral("UPDATE notes SET Body = 'kept-b' WHERE Body = 'b-a'"));
-  Settle();
+  KeepAConflictOfAKeptText(a, b);
   EXPECT_EQ(a.last.waiting, 0);
   EXPECT_EQ(Lines(a.Export()),
             "Posao | E (conflict: A, 2026-01-01 00:00 UTC) (conflict: A, 2026-01-01 00:00 UTC) | kept-a | "
