@@ -337,10 +337,14 @@ private:
   std::unique_ptr<QTimer> FSyncLook;
   QString FSyncFilesSeen;
   void SyncRoundDone(const TSyncOutcome& outcome);
-  // The lists, the choosers and the panes read the notebook again, each
-  // keeping its current entry while it is there; while a dialog is open this
-  // waits until it has closed, so that nothing under it moves.
+  // The lists, the choosers and the panes that show a row the rounds wrote
+  // (FSyncWritten) read the notebook again, each keeping its current entry
+  // while it is there; while a dialog is open this waits until it has closed,
+  // so that nothing under it moves.
   void FollowSyncedChanges();
+  // Whether `list` shows a row of those the rounds wrote.
+  bool ShowsWritten(TADOQuery* list) const;
+  TSyncWritten FSyncWritten;
   QString SyncLine() const;
   std::unique_ptr<TWindowSync> FSync;
   // The rounds of the folder the user has left: until they have forgotten it, the window neither shows the folder

@@ -18,6 +18,7 @@
 
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -42,8 +43,9 @@ struct TSyncOutcome {
   QString device;
   // The names of the machines whose changes were applied, each once.
   QStringList from;
-  // Whether the notebook's tables changed under the window.
+  // Whether the notebook's tables changed under the window, and which of their rows.
   bool changed = false;
+  TSyncWritten written;
   // The change files that could not be read.
   int skipped = 0;
   // The failure's own words, in English.
@@ -88,11 +90,16 @@ public:
   // change, a round starts; how often the window's changes are looked for.
   // Tests shorten them; 0 restores the defaults.
   static void SetDelaysForTest(int storedMs, int folderMs, int pollMs);
+  // How many connections to a notebook the rounds have opened in this process: each open derives the notebook's
+  // key, which costs a round more than the round itself.
+  static int ConnectionsOpened();
 
 private:
   void Worker();
   TSyncOutcome Round(TSyncLanguage language);
   TSyncOutcome Forget();
+  // The rounds' connection, opened again when the notebook's file is no longer the one it was opened on.
+  TSqlDatabase& Connection();
   void Finish(const TSyncOutcome& outcome);
   void LookForStoredChanges();
   // Watches the folder and every other device's folder in it, as they appear.
@@ -124,5 +131,8 @@ private:
   bool FStop = false;
   bool FLeave = false;
   TSyncLanguage FRoundLanguage = TSyncLanguage::Serbian;
+  // The worker's own: kept between rounds, and holding nothing of the notebook between them.
+  std::unique_ptr<TSqlDatabase> FDb;
+  QString FDbFile;
   std::thread FThread;
 };
