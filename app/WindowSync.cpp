@@ -15,6 +15,8 @@
 #include <QTime>
 
 #include <atomic>
+#include <chrono>
+#include <ctime>
 #include <utility>
 
 #include <sys/stat.h>
@@ -43,7 +45,27 @@ QString FileIdentity(const QString& path) {
   return QStringLiteral("%1:%2").arg(st.st_dev).arg(st.st_ino);
 }
 
+qint64 SteadyNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+qint64 ThreadProcessorNs() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
 }  // namespace
+
+void TSyncTouched::Add(const TSyncTouched& more) {
+  categories = categories || more.categories;
+  entries = entries || more.entries;
+  if (entriesIn.isEmpty())
+    entriesIn = more.entriesIn;
+  else
+    entriesIn.unite(more.entriesIn);
+}
 
 int TWindowSync::ConnectionsOpened() { return gConnectionsOpened; }
 
@@ -184,7 +206,12 @@ void TWindowSync::Worker() {
     FPending = false;
     const TSyncLanguage language = FRoundLanguage;
     lock.unlock();
-    const TSyncOutcome outcome = Round(language);
+    const qint64 started = SteadyNs();
+    const qint64 processor = ThreadProcessorNs();
+    TSyncOutcome outcome = Round(language);
+    outcome.processorNs = ThreadProcessorNs() - processor;
+    outcome.startedNs = started;
+    outcome.endedNs = SteadyNs();
     lock.lock();
     // Handed to the interface thread; dropped with this object when the window closes first.
     QMetaObject::invokeMethod(
@@ -235,7 +262,9 @@ TSyncOutcome TWindowSync::Round(TSyncLanguage language) {
       if (!outcome.from.contains(name)) outcome.from << name;
     }
     outcome.changed = !report.applied.isEmpty() || report.conflicts > 0;
-    outcome.written = report.written;
+    outcome.written.categories = report.written.categories;
+    outcome.written.entries = !report.written.entries.isEmpty();
+    outcome.written.entriesIn = report.written.entriesIn;
     outcome.skipped = static_cast<int>(report.skipped.size());
     keep = true;
   } catch (const ESyncFolderError& e) {
@@ -280,7 +309,11 @@ void TWindowSync::Finish(const TSyncOutcome& outcome) {
   using TKind = TSyncOutcome::TKind;
   if (outcome.kind == TKind::FolderMissing || outcome.kind == TKind::Busy || outcome.kind == TKind::FolderUnusable)
     FRetry.start();
+  const qint64 handedBack = SteadyNs();
+  const qint64 processor = ThreadProcessorNs();
   if (FDone) FDone(outcome);
+  FLastTimes = {outcome.startedNs, outcome.endedNs, outcome.processorNs,
+                handedBack,        SteadyNs(),      ThreadProcessorNs() - processor};
 }
 
 // --- The window's side ------------------------------------------------------------------
@@ -474,9 +507,7 @@ void TForm1::SyncRoundDone(const TSyncOutcome& outcome) {
   if (outcome.changed) {
     // Gathered until the lists follow: a round's changes may wait for a dialog to close, and the next round's
     // join them.
-    FSyncWritten.categories = FSyncWritten.categories || outcome.written.categories;
-    FSyncWritten.entriesIn.unite(outcome.written.entriesIn);
-    FSyncWritten.entries.unite(outcome.written.entries);
+    FSyncWritten.Add(outcome.written);
     FollowSyncedChanges();
   }
 }
@@ -485,10 +516,10 @@ void TForm1::SyncRoundDone(const TSyncOutcome& outcome) {
 bool TForm1::ShowsWritten(TADOQuery* list) const {
   if (!list->Active() || list->SQL()->Text().isEmpty()) return false;
   const std::optional<TCategoryStatement> shown = ReadCategoryStatement(list->SQL()->Text());
-  if (!shown) return FSyncWritten.Any();
+  if (!shown) return FSyncWritten.categories || FSyncWritten.entries;
   // A list of every category names each entry's category.
-  if (shown->category == kEveryCategory) return FSyncWritten.Any();
-  if (shown->kind == TCategoryStatement::Kind::Search) return !FSyncWritten.entries.isEmpty();
+  if (shown->category == kEveryCategory) return FSyncWritten.categories || FSyncWritten.entries;
+  if (shown->kind == TCategoryStatement::Kind::Search) return FSyncWritten.entries;
   return FSyncWritten.entriesIn.contains(shown->category);
 }
 
