@@ -332,10 +332,12 @@ int RoundTrip(TestModalHost& host, int entries, int edits) {
     }
     const auto median = [&](qint64 TTrip::*part) {
       std::vector<qint64> values;
+      values.reserve(trips.size());
       for (const TTrip& t : trips) values.push_back(t.*part);
       return Ms(Median(values));
     };
     std::vector<qint64> own;
+    own.reserve(trips.size());
     for (const TTrip& t : trips) own.push_back(t.Own());
     std::printf("\nmedian of %d edits (ms; wall, and processor time where the part is Notarium's work):\n", edits);
     std::printf("| part | wall | processor |\n|---|---:|---:|\n");
