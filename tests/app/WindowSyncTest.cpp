@@ -219,6 +219,11 @@ TEST_F(WindowSync, RoundsKeepTheirConnection) {
     ASSERT_TRUE(WaitFor([&] { return Form1->SyncRoundsDone() > before; }));
   }
   EXPECT_EQ(TWindowSync::ConnectionsOpened(), opened);
+  // Kept between rounds, it holds no read of the notebook: a backup or another program can have the whole file.
+  TSqlDatabase other(QStringLiteral("db.mdb"), kNotebookPassword, TSqlDatabase::OpenMode::MustExist);
+  TSqlStatement checkpoint = other.Prepare(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+  ASSERT_TRUE(checkpoint.Step());
+  EXPECT_EQ(checkpoint.Column(0).toInt(), 0) << "another connection holds a read of the notebook";
 }
 
 // What a round brings while the edit dialog is open waits for it: the list under the dialog does not move, and the
