@@ -5,6 +5,7 @@
 
 #include "app/Messages.h"
 #include "app/Undo.h"
+#include "app/WindowSync.h"
 #include "platform/ComCtrls.h"
 #include "platform/ComponentMembers.h"
 #include "platform/ExtCtrls.h"
@@ -30,7 +31,6 @@
 #include <vector>
 
 class TSearchMarks;
-class TWindowSync;
 struct TSyncOutcome;
 
 // The application's title, shown for the program and as the caption of
@@ -314,6 +314,8 @@ public:
   // The rounds run for this window so far; none while its notebook has no sync folder.
   int SyncRoundsDone() const;
   bool Syncing() const { return FSync != nullptr; }
+  // The rounds beside the window; null while the notebook does not sync.
+  const TWindowSync* SyncRounds() const { return FSync.get(); }
   // A dialog the window opened has closed: what a round brought meanwhile is shown now.
   void DialogClosed();
   // The folder the notebook syncs with; empty for none.
@@ -337,10 +339,14 @@ private:
   std::unique_ptr<QTimer> FSyncLook;
   QString FSyncFilesSeen;
   void SyncRoundDone(const TSyncOutcome& outcome);
-  // The lists, the choosers and the panes read the notebook again, each
-  // keeping its current entry while it is there; while a dialog is open this
-  // waits until it has closed, so that nothing under it moves.
+  // The lists, the choosers and the panes that show a row the rounds wrote
+  // (FSyncWritten) read the notebook again, each keeping its current entry
+  // while it is there; while a dialog is open this waits until it has closed,
+  // so that nothing under it moves.
   void FollowSyncedChanges();
+  // Whether `list` shows a row of those the rounds wrote.
+  bool ShowsWritten(TADOQuery* list) const;
+  TSyncTouched FSyncWritten;
   QString SyncLine() const;
   std::unique_ptr<TWindowSync> FSync;
   // The rounds of the folder the user has left: until they have forgotten it, the window neither shows the folder

@@ -2,6 +2,7 @@
 
 #include "app/Unit1.h"
 #include "platform/Dialogs.h"
+#include "store/engine/ListStatements.h"
 #include "store/engine/NotebookKey.h"
 #include "store/engine/Sqlite.h"
 #include "store/sync/SyncFolder.h"
@@ -13,12 +14,20 @@
 #include <QScopeGuard>
 #include <QTime>
 
+#include <atomic>
+#include <chrono>
+#include <ctime>
 #include <utility>
+
+#include <sys/stat.h>
 
 namespace {
 
 constexpr int kAfterStoreMs = 3000;
-constexpr int kAfterFolderMs = 1000;
+// Files in the folder appear whole (a sync engine writes under a hidden name and renames), so the wait after the
+// folder changes only gathers a burst of them into one round: a device's files of one round, or an engine that
+// brings a backlog, arrive within a few milliseconds of each other.
+constexpr int kAfterFolderMs = 250;
 constexpr int kPollMs = 1000;
 constexpr int kRetryMs = 30000;
 constexpr int kLaterMs = 500;
@@ -26,8 +35,50 @@ constexpr int kLaterMs = 500;
 int gAfterStoreMs = kAfterStoreMs;
 int gAfterFolderMs = kAfterFolderMs;
 int gPollMs = kPollMs;
+std::atomic<int> gConnectionsOpened{0};
+
+// The file's identity: another file put in its place (a backup restored, a copy moved in) has another; empty when
+// there is none.
+QString FileIdentity(const QString& path) {
+  struct stat st {};
+  if (::stat(QFile::encodeName(path).constData(), &st) != 0) return {};
+  return QStringLiteral("%1:%2").arg(st.st_dev).arg(st.st_ino);
+}
+
+qint64 SteadyNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+qint64 ThreadProcessorNs() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
 
 }  // namespace
+
+void TSyncTouched::Add(const TSyncTouched& more) {
+  categories = categories || more.categories;
+  entries = entries || more.entries;
+  if (entriesIn.isEmpty())
+    entriesIn = more.entriesIn;
+  else
+    entriesIn.unite(more.entriesIn);
+}
+
+int TWindowSync::ConnectionsOpened() { return gConnectionsOpened; }
+
+TSqlDatabase& TWindowSync::Connection() {
+  const QString file = FileIdentity(FPath);
+  if (FDb && file != FDbFile) FDb.reset();
+  if (!FDb) {
+    FDb = std::make_unique<TSqlDatabase>(FPath, FKey, TSqlDatabase::OpenMode::MustExist);
+    ++gConnectionsOpened;
+    FDbFile = file;
+  }
+  return *FDb;
+}
 
 void TWindowSync::SetDelaysForTest(int storedMs, int folderMs, int pollMs) {
   gAfterStoreMs = storedMs > 0 ? storedMs : kAfterStoreMs;
@@ -155,7 +206,12 @@ void TWindowSync::Worker() {
     FPending = false;
     const TSyncLanguage language = FRoundLanguage;
     lock.unlock();
-    const TSyncOutcome outcome = Round(language);
+    const qint64 started = SteadyNs();
+    const qint64 processor = ThreadProcessorNs();
+    TSyncOutcome outcome = Round(language);
+    outcome.processorNs = ThreadProcessorNs() - processor;
+    outcome.startedNs = started;
+    outcome.endedNs = SteadyNs();
     lock.lock();
     // Handed to the interface thread; dropped with this object when the window closes first.
     QMetaObject::invokeMethod(
@@ -166,8 +222,15 @@ void TWindowSync::Worker() {
 TSyncOutcome TWindowSync::Round(TSyncLanguage language) {
   TSyncOutcome outcome;
   outcome.dir = FDir;
+  // A connection that failed other than by waiting for another program may not be usable: the next round opens
+  // another.
+  bool keep = false;
+  const auto drop = qScopeGuard([&] {
+    // Kept idle, it holds no transaction: a backup or another program's write goes on beside it.
+    if (!keep || (FDb && FDb->InTransaction())) FDb.reset();
+  });
   try {
-    TSqlDatabase db(FPath, FKey, TSqlDatabase::OpenMode::MustExist);
+    TSqlDatabase& db = Connection();
     std::optional<TRememberedFolder> remembered;
     bool joining = false;
     {
@@ -180,6 +243,7 @@ TSyncOutcome TWindowSync::Round(TSyncLanguage language) {
     if (!remembered) remembered = RememberedFolder(db);
     if (!remembered) {
       outcome.kind = TSyncOutcome::TKind::NoFolder;
+      keep = true;
       return outcome;
     }
     outcome.dir = remembered->dir;
@@ -198,12 +262,18 @@ TSyncOutcome TWindowSync::Round(TSyncLanguage language) {
       if (!outcome.from.contains(name)) outcome.from << name;
     }
     outcome.changed = !report.applied.isEmpty() || report.conflicts > 0;
+    outcome.written.categories = report.written.categories;
+    outcome.written.entries = !report.written.entries.isEmpty();
+    outcome.written.entriesIn = report.written.entriesIn;
     outcome.skipped = static_cast<int>(report.skipped.size());
+    keep = true;
   } catch (const ESyncFolderError& e) {
+    keep = true;
     const bool missing = e.Fault == TSyncFolderFault::Missing || e.Fault == TSyncFolderFault::NotAFolder;
     outcome.kind = missing ? TSyncOutcome::TKind::FolderMissing : TSyncOutcome::TKind::FolderUnusable;
     outcome.message = e.Message();
   } catch (const EDatabaseError& e) {
+    keep = e.Kind() == TDbFailure::Locked && FDb != nullptr;
     outcome.kind = e.Kind() == TDbFailure::Locked ? TSyncOutcome::TKind::Busy : TSyncOutcome::TKind::Failed;
     outcome.message = e.Message();
   } catch (const Exception& e) {
@@ -222,8 +292,7 @@ TSyncOutcome TWindowSync::Forget() {
   outcome.kind = TSyncOutcome::TKind::NoFolder;
   outcome.left = true;
   try {
-    TSqlDatabase db(FPath, FKey, TSqlDatabase::OpenMode::MustExist);
-    ForgetFolder(db);
+    ForgetFolder(Connection());
   } catch (const Exception& e) {
     outcome.kind = TSyncOutcome::TKind::Failed;
     outcome.message = e.Message();
@@ -240,7 +309,11 @@ void TWindowSync::Finish(const TSyncOutcome& outcome) {
   using TKind = TSyncOutcome::TKind;
   if (outcome.kind == TKind::FolderMissing || outcome.kind == TKind::Busy || outcome.kind == TKind::FolderUnusable)
     FRetry.start();
+  const qint64 handedBack = SteadyNs();
+  const qint64 processor = ThreadProcessorNs();
   if (FDone) FDone(outcome);
+  FLastTimes = {outcome.startedNs, outcome.endedNs, outcome.processorNs,
+                handedBack,        SteadyNs(),      ThreadProcessorNs() - processor};
 }
 
 // --- The window's side ------------------------------------------------------------------
@@ -431,7 +504,23 @@ void TForm1::SyncRoundDone(const TSyncOutcome& outcome) {
     FSyncFrom = outcome.from;
   }
   ShowSearchNote();
-  if (outcome.changed) FollowSyncedChanges();
+  if (outcome.changed) {
+    // Gathered until the lists follow: a round's changes may wait for a dialog to close, and the next round's
+    // join them.
+    FSyncWritten.Add(outcome.written);
+    FollowSyncedChanges();
+  }
+}
+
+// A list of one category shows what was written into it or out of it; a search, any entry written.
+bool TForm1::ShowsWritten(TADOQuery* list) const {
+  if (!list->Active() || list->SQL()->Text().isEmpty()) return false;
+  const std::optional<TCategoryStatement> shown = ReadCategoryStatement(list->SQL()->Text());
+  if (!shown) return FSyncWritten.categories || FSyncWritten.entries;
+  // A list of every category names each entry's category.
+  if (shown->category == kEveryCategory) return FSyncWritten.categories || FSyncWritten.entries;
+  if (shown->kind == TCategoryStatement::Kind::Search) return FSyncWritten.entries;
+  return FSyncWritten.entriesIn.contains(shown->category);
 }
 
 void TForm1::FollowSyncedChanges() {
@@ -446,10 +535,18 @@ void TForm1::FollowSyncedChanges() {
   }
   FSyncRefreshPending = false;
   FFollowingSync = true;
-  const auto done = qScopeGuard([this] { FFollowingSync = false; });
-  CategoriesChanged();
-  if (!FEveryCategoryShown) RerunQuery(naslov);
-  RerunQuery(ADOQuery1);
+  const auto done = qScopeGuard([this] {
+    FFollowingSync = false;
+    FSyncWritten = {};
+  });
+  // Re-reading a list of tens of thousands of entries holds the window up for a good part of a second: only the
+  // lists that show what the round wrote are read again.
+  const bool naslovWritten = ShowsWritten(naslov);
+  const bool favouritesWritten = ShowsWritten(ADOQuery1);
+  // The categories' list re-reads the entries of every category itself.
+  if (FSyncWritten.categories) CategoriesChanged();
+  if (naslovWritten && !(FSyncWritten.categories && FEveryCategoryShown)) RerunQuery(naslov);
+  if (favouritesWritten && ADOQuery1->Active()) RerunQuery(ADOQuery1);
 }
 
 void TForm1::DialogClosed() {

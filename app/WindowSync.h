@@ -12,15 +12,27 @@
 
 #include <QFileSystemWatcher>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
 
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
+
+// What the rounds wrote to the notebook, as much as tells which lists show it: the window needs no entry's key, and
+// a round that brought a whole notebook would otherwise hand it tens of thousands of them.
+struct TSyncTouched {
+  bool categories = false;
+  bool entries = false;
+  // The categories an entry was written into, moved out of or deleted from.
+  QSet<qint64> entriesIn;
+  void Add(const TSyncTouched& more);
+};
 
 // What one round came to.
 struct TSyncOutcome {
@@ -42,14 +54,30 @@ struct TSyncOutcome {
   QString device;
   // The names of the machines whose changes were applied, each once.
   QStringList from;
-  // Whether the notebook's tables changed under the window.
+  // Whether the notebook's tables changed under the window, and which of their rows.
   bool changed = false;
+  TSyncTouched written;
   // The change files that could not be read.
   int skipped = 0;
   // The failure's own words, in English.
   QString message;
   // The rounds have ended, as asked: the notebook has forgotten its folder (Failed when it could not).
   bool left = false;
+  // When the round started and ended (steady clock, ns), and the processor time its thread spent on it.
+  qint64 startedNs = 0;
+  qint64 endedNs = 0;
+  qint64 processorNs = 0;
+};
+
+// Where one round's time went, for the benchmark's figures: the round's own (TSyncOutcome) and the interface
+// thread's in taking it over (the status line, the lists that follow).
+struct TSyncRoundTimes {
+  qint64 startedNs = 0;
+  qint64 endedNs = 0;
+  qint64 processorNs = 0;
+  qint64 handedBackNs = 0;
+  qint64 followedNs = 0;
+  qint64 followProcessorNs = 0;
 };
 
 class TWindowSync : public QObject {
@@ -83,16 +111,23 @@ public:
   const QString& Dir() const { return FDir; }
   // How many rounds have ended and been handed back.
   int RoundsDone() const { return FRoundsDone; }
+  // The last round handed back.
+  const TSyncRoundTimes& LastRoundTimes() const { return FLastTimes; }
 
   // How long after the window's last change, and after the folder's last
   // change, a round starts; how often the window's changes are looked for.
   // Tests shorten them; 0 restores the defaults.
   static void SetDelaysForTest(int storedMs, int folderMs, int pollMs);
+  // How many connections to a notebook the rounds have opened in this process: each open derives the notebook's
+  // key, which costs a round more than the round itself.
+  static int ConnectionsOpened();
 
 private:
   void Worker();
   TSyncOutcome Round(TSyncLanguage language);
   TSyncOutcome Forget();
+  // The rounds' connection, opened again when the notebook's file is no longer the one it was opened on.
+  TSqlDatabase& Connection();
   void Finish(const TSyncOutcome& outcome);
   void LookForStoredChanges();
   // Watches the folder and every other device's folder in it, as they appear.
@@ -107,6 +142,7 @@ private:
   std::function<void(const TSyncOutcome&)> FDone;
   qint64 FSeenChanges = -1;
   int FRoundsDone = 0;
+  TSyncRoundTimes FLastTimes;
   bool FLeft = false;
   QTimer FPoll;
   QTimer FAfterStore;
@@ -124,5 +160,8 @@ private:
   bool FStop = false;
   bool FLeave = false;
   TSyncLanguage FRoundLanguage = TSyncLanguage::Serbian;
+  // The worker's own: kept between rounds, and holding nothing of the notebook between them.
+  std::unique_ptr<TSqlDatabase> FDb;
+  QString FDbFile;
   std::thread FThread;
 };

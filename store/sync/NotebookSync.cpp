@@ -1026,7 +1026,11 @@ void TRound::Materialize() {
     if (!o.local) {
       Load(id, o);
       FCategoryOf[Insert("kategorije", "ID", o, QStringLiteral("Category"), {o.fields[kName].value})] = id;
+      FReport.written.categories = true;
     } else if (o.dirty) {
+      TSqlStatement name = FDb.Prepare(QStringLiteral("SELECT Category FROM kategorije WHERE ID = ?"));
+      name.Bind(1, *o.local);
+      if (!name.Step() || !Same(name.Column(0), o.fields[kName].value)) FReport.written.categories = true;
       TSqlStatement st = FDb.Prepare(QStringLiteral("UPDATE kategorije SET Category = ? WHERE ID = ?"));
       st.Bind(1, o.fields[kName].value);
       st.Bind(2, *o.local);
@@ -1036,6 +1040,22 @@ void TRound::Materialize() {
   TSqlStatement update = FDb.Prepare(
       QStringLiteral("UPDATE notes SET Title = ?, Body = ?, Entered = ?, Cat_id = ?, Favorite = ? WHERE NoteID = ?"));
   TSqlStatement remove = FDb.Prepare(QStringLiteral("DELETE FROM notes WHERE NoteID = ?"));
+  // An entry is named as written when a value of it changes (a round writes back this device's own changes as they
+  // stand), and the category it leaves with it, as much as the one it goes to; nullopt for a delete.
+  TSqlStatement before =
+      FDb.Prepare(QStringLiteral("SELECT Title, Body, Entered, Cat_id, Favorite FROM notes WHERE NoteID = ?"));
+  const auto touched = [&](qint64 entry, const std::optional<std::vector<QVariant>>& values) {
+    before.Reset();
+    before.Bind(1, entry);
+    if (!before.Step()) return;
+    bool changed = !values;
+    for (int i = 0; values && i < int(values->size()); ++i)
+      if (!Same(before.Column(i), (*values)[size_t(i)])) changed = true;
+    if (!changed) return;
+    FReport.written.entries.insert(entry);
+    if (!before.Column(3).isNull()) FReport.written.entriesIn.insert(before.Column(3).toLongLong());
+    if (values) FReport.written.entriesIn.insert((*values)[3].toLongLong());
+  };
   for (auto& [id, o] : FObjects) {
     if (o.kind != TSyncKind::Entry) continue;
     const QString categoryId = CategoryOf(o.Category());
@@ -1056,9 +1076,14 @@ void TRound::Materialize() {
           o.fields[kTitle].value, o.fields[kBody].value, o.fields[kEntered].value, *category,
           o.fields[kFavorite].Written() ? o.fields[kFavorite].value : QVariant(qint64(0))};
       if (!o.local) {
-        FEntryOf[Insert("notes", "NoteID", o, QStringLiteral("Title, Body, Entered, Cat_id, Favorite"), values)] = id;
+        const qint64 entry =
+            Insert("notes", "NoteID", o, QStringLiteral("Title, Body, Entered, Cat_id, Favorite"), values);
+        FEntryOf[entry] = id;
+        FReport.written.entries.insert(entry);
+        FReport.written.entriesIn.insert(*category);
         continue;
       }
+      touched(*o.local, values);
       update.Reset();
       for (int i = 0; i < int(values.size()); ++i) update.Bind(i + 1, values[size_t(i)]);
       update.Bind(6, *o.local);
@@ -1067,6 +1092,7 @@ void TRound::Materialize() {
     }
     if (alive) ++FReport.waiting;
     if (o.local) {
+      touched(*o.local, std::nullopt);
       remove.Reset();
       remove.Bind(1, *o.local);
       remove.Step();
@@ -1078,6 +1104,7 @@ void TRound::Materialize() {
     TSqlStatement st = FDb.Prepare(QStringLiteral("DELETE FROM kategorije WHERE ID = ?"));
     st.Bind(1, *o.local);
     st.Step();
+    FReport.written.categories = true;
     Forget(o);
   }
 }

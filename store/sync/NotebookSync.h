@@ -105,6 +105,7 @@
 #include "store/sync/SyncFolder.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -137,6 +138,18 @@ struct TSyncAppliedFile {
   int changes = 0;
 };
 
+// What a round wrote to the notebook's own tables, by their local keys: a window on the notebook re-reads only the
+// lists that show one of them.
+struct TSyncWritten {
+  // A category was added, renamed or removed.
+  bool categories = false;
+  // The categories an entry was written into, moved out of or deleted from.
+  QSet<qint64> entriesIn;
+  // The entries inserted, updated or deleted.
+  QSet<qint64> entries;
+  bool Any() const { return categories || !entries.isEmpty(); }
+};
+
 struct TSyncReport {
   QString device;
   // Why this notebook took a new device id this round; empty when it kept its own.
@@ -155,6 +168,7 @@ struct TSyncReport {
   int waiting = 0;
   // Anything else worth saying (a clock far ahead).
   QStringList notes;
+  TSyncWritten written;
 };
 
 // The folder a notebook synced with last, and its key; nothing before its first round.

@@ -158,6 +158,74 @@ TEST_F(WindowSync, AnEntryAddedOnAnotherMachineComesIntoTheListWithTheSelectionK
   }
 }
 
+// Only a list that shows what a round wrote is read again: a change in another category leaves the list shown as
+// it was, one in the shown category brings it up to date with its current entry kept. A row another program added
+// to the shown category, which a round does not write, shows whether the list was read again.
+TEST_F(WindowSync, OnlyAListThatShowsWhatARoundWroteIsReadAgain) {
+  WaitForFirstRound();
+  Choose(Form1->DBLookupComboBox1, QStringLiteral("Recepti"));
+  ASSERT_TRUE(Form1->naslov->Locate(QStringLiteral("Title"), QStringLiteral("Sarma")));
+  {
+    TSqlDatabase db(QStringLiteral("db.mdb"), kNotebookPassword, TSqlDatabase::OpenMode::MustExist);
+    db.Exec(
+        QStringLiteral("INSERT INTO notes (Title, Body, Entered, Cat_id, Favorite) SELECT 'Pita', 'Tijesto.', "
+                       "'2026-12-14', ID, 0 FROM kategorije WHERE Category = 'Recepti'"));
+  }
+  OtherRound();
+  const struct {
+    const char* name;
+    QString category;
+    QString title;
+    bool reread;
+  } changes[] = {
+      {"in another category", QStringLiteral("Posao"), QStringLiteral("Sastanak"), false},
+      {"in the shown category", QStringLiteral("Recepti"), QStringLiteral("Čorba"), true},
+  };
+  for (const auto& change : changes) {
+    SCOPED_TRACE(change.name);
+    const int before = Form1->SyncRoundsDone();
+    OnOther(
+        QStringLiteral("UPDATE notes SET Body = 'Izmijenjeno.' WHERE Title = '%1' AND Cat_id = ?1").arg(change.title),
+        change.category);
+    OtherRound();
+    ASSERT_TRUE(WaitFor([&] {
+      return Form1->SyncRoundsDone() > before &&
+             Stored(QStringLiteral("Body"), change.title) == QVariant(QStringLiteral("Izmijenjeno."));
+    }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Titles(Form1->naslov).contains(QStringLiteral("Pita")), change.reread)
+        << Titles(Form1->naslov).join(QLatin1Char(',')).toStdString();
+    EXPECT_EQ(CurrentTitle(), QStringLiteral("Sarma"));
+    EXPECT_EQ(Form1->DBMemo1->Text(), QStringLiteral("Kupus."));
+  }
+}
+
+// The rounds keep their connection to the notebook: opening one derives the notebook's key, which costs more than
+// a round of one edit.
+TEST_F(WindowSync, RoundsKeepTheirConnection) {
+  WaitForFirstRound();
+  const int opened = TWindowSync::ConnectionsOpened();
+  const std::function<void()> changes[] = {
+      [&] { OtherAddsGulas(); },
+      [&] {
+        OnOther(QStringLiteral("UPDATE notes SET Body = 'Meso i luk.' WHERE Title = 'Gulaš' AND Cat_id = ?1"),
+                QStringLiteral("Recepti"));
+        OtherRound();
+      },
+  };
+  for (const auto& change : changes) {
+    const int before = Form1->SyncRoundsDone();
+    change();
+    ASSERT_TRUE(WaitFor([&] { return Form1->SyncRoundsDone() > before; }));
+  }
+  EXPECT_EQ(TWindowSync::ConnectionsOpened(), opened);
+  // Kept between rounds, it holds no read of the notebook: a backup or another program can have the whole file.
+  TSqlDatabase other(QStringLiteral("db.mdb"), kNotebookPassword, TSqlDatabase::OpenMode::MustExist);
+  TSqlStatement checkpoint = other.Prepare(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+  ASSERT_TRUE(checkpoint.Step());
+  EXPECT_EQ(checkpoint.Column(0).toInt(), 0) << "another connection holds a read of the notebook";
+}
+
 // What a round brings while the edit dialog is open waits for it: the list under the dialog does not move, and the
 // text being edited is left as it is. Once the dialog closes, the list follows.
 TEST_F(WindowSync, WhatComesWhileTheEditDialogIsOpenIsShownAfterItCloses) {
