@@ -28,7 +28,9 @@ constexpr int kAfterStoreMs = 3000;
 // folder changes only gathers a burst of them into one round: a device's files of one round, or an engine that
 // brings a backlog, arrive within a few milliseconds of each other.
 constexpr int kAfterFolderMs = 250;
-constexpr int kPollMs = 1000;
+// The window's own saves are noticed by its connection's count of changed rows, a number in memory: looking at it
+// four times a second costs nothing, and a save waits no longer than the delay above for its round.
+constexpr int kPollMs = 250;
 constexpr int kRetryMs = 30000;
 constexpr int kLaterMs = 500;
 

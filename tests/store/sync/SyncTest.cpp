@@ -456,9 +456,10 @@ TEST_F(SyncFixture, ANotebookInAnotherFolderBringsEverythingThere) {
     SCOPED_TRACE(sameKeyFile ? "a folder that has the key file of the first" : "a folder of a key of its own");
     const QString other = FDir.filePath(QStringLiteral("other-%1").arg(sameKeyFile));
     ASSERT_TRUE(QDir().mkpath(other));
-    if (sameKeyFile)
+    if (sameKeyFile) {
       ASSERT_TRUE(QFile::copy(QDir(a.folder).filePath(TSyncFolder::KeyFileName()),
                               QDir(other).filePath(TSyncFolder::KeyFileName())));
+    }
     a.folder = other;
     if (!sameKeyFile) a.folderKey.reset();
     const TSyncReport moved = a.Round();
