@@ -19,8 +19,6 @@
 #include <ctime>
 #include <utility>
 
-#include <sys/stat.h>
-
 namespace {
 
 constexpr int kAfterStoreMs = 3000;
@@ -38,14 +36,6 @@ int gAfterStoreMs = kAfterStoreMs;
 int gAfterFolderMs = kAfterFolderMs;
 int gPollMs = kPollMs;
 std::atomic<int> gConnectionsOpened{0};
-
-// The file's identity: another file put in its place (a backup restored, a copy moved in) has another; empty when
-// there is none.
-QString FileIdentity(const QString& path) {
-  struct stat st {};
-  if (::stat(QFile::encodeName(path).constData(), &st) != 0) return {};
-  return QStringLiteral("%1:%2").arg(st.st_dev).arg(st.st_ino);
-}
 
 qint64 SteadyNs() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -72,7 +62,8 @@ void TSyncTouched::Add(const TSyncTouched& more) {
 int TWindowSync::ConnectionsOpened() { return gConnectionsOpened; }
 
 TSqlDatabase& TWindowSync::Connection() {
-  const QString file = FileIdentity(FPath);
+  // Another file put in the notebook's place (a backup restored, a copy moved in) has another identity.
+  const std::optional<TFileIdentity> file = FileIdentityOf(FPath);
   if (FDb && file != FDbFile) FDb.reset();
   if (!FDb) {
     FDb = std::make_unique<TSqlDatabase>(FPath, FKey, TSqlDatabase::OpenMode::MustExist);

@@ -7,6 +7,7 @@
 // to the interface thread.
 #pragma once
 
+#include "store/engine/NotebookFiles.h"
 #include "store/engine/NotebookKey.h"
 #include "store/sync/NotebookSync.h"
 
@@ -162,6 +163,6 @@ private:
   TSyncLanguage FRoundLanguage = TSyncLanguage::Serbian;
   // The worker's own: kept between rounds, and holding nothing of the notebook between them.
   std::unique_ptr<TSqlDatabase> FDb;
-  QString FDbFile;
+  std::optional<TFileIdentity> FDbFile;
   std::thread FThread;
 };

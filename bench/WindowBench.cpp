@@ -25,6 +25,7 @@
 #include "store/engine/Notebook.h"
 #include "store/engine/SearchCopy.h"
 #include "testing/TestModalHost.h"
+#include "testing/WindowDriving.h"
 
 #include <QApplication>
 #include <QDir>
@@ -87,18 +88,9 @@ void Settle() {
   for (int i = 0; i < 3; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
-int RowOf(TDataSet* dataSet, const QString& field, const QString& value) {
-  TField* f = dataSet->FieldByName(field);
-  for (int i = 0; i < dataSet->RecordCount(); ++i)
-    if (f->AsStringAt(i) == value) return i;
-  throw Exception(QStringLiteral("no %1 '%2'").arg(field, value));
-}
-
 // Picks `name` in a category chooser, as the user does with the mouse.
 void Choose(TDBLookupComboBox* chooser, const QString& name) {
-  const int row = RowOf(chooser->ListSource()->DataSet(), chooser->KeyField(), name);
-  chooser->DropDown();
-  chooser->CloseUp(true, row);
+  if (!ChooseCategory(chooser, name)) throw Exception(QStringLiteral("no %1 '%2'").arg(chooser->KeyField(), name));
 }
 
 // ---------------------------------------------------------------- probes

@@ -36,6 +36,7 @@
 #include "store/sync/SyncFolder.h"
 #include "testing/SyncthingPair.h"
 #include "testing/TestModalHost.h"
+#include "testing/WindowDriving.h"
 
 #include <QApplication>
 #include <QDir>
@@ -172,20 +173,6 @@ int ChangeFiles(const QString& dir) {
   return count;
 }
 
-// Shows that category in the window's list, once the window has it.
-bool ShowCategory(TForm1* window, const QString& name) {
-  TField* field = window->ADOTable1->FieldByName(QStringLiteral("Category"));
-  for (int row = 0; row < window->ADOTable1->RecordCount(); ++row)
-    if (field->AsStringAt(row) == name) {
-      if (window->DBLookupComboBox1->Text() != name) {
-        window->DBLookupComboBox1->DropDown();
-        window->DBLookupComboBox1->CloseUp(true, row);
-      }
-      return true;
-    }
-  return false;
-}
-
 // One edit's way, in ns: the parts in the order they follow each other.
 struct TTrip {
   qint64 save = 0;    // A's interface thread storing the edit
@@ -269,8 +256,8 @@ int RoundTrip(TestModalHost& host, int entries, int edits) {
     a->Show();
     b->Show();
     const auto rounds = [](TForm1* w) { return w->SyncRounds() ? w->SyncRounds()->RoundsDone() : 0; };
-    if (!RunUntil([&] { return rounds(a) > 0 && rounds(b) > 0; }, 300000) || !ShowCategory(a, large) ||
-        !ShowCategory(b, large))
+    if (!RunUntil([&] { return rounds(a) > 0 && rounds(b) > 0; }, 300000) ||
+        !ShowCategory(a->DBLookupComboBox1, large) || !ShowCategory(b->DBLookupComboBox1, large))
       throw ESyncthingPair("the windows did not start their rounds or show the large category");
     std::printf("B shows the large category: %d rows\n", b->naslov->RecordCount());
     const QString arrivals = QDir(folders[1]).filePath(deviceA);
@@ -477,16 +464,7 @@ int main(int argc, char** argv) {
   // The user opens the large category, and one entry arrives into it while its list is shown.
   const QString large = BenchCategoryNames(shape).value(0);
   const TMeasure open = Measure(
-      beat,
-      [&] {
-        TField* name = Form1->ADOTable1->FieldByName(QStringLiteral("Category"));
-        for (int row = 0; row < Form1->ADOTable1->RecordCount(); ++row)
-          if (name->AsStringAt(row) == large) {
-            Form1->DBLookupComboBox1->DropDown();
-            Form1->DBLookupComboBox1->CloseUp(true, row);
-          }
-      },
-      [] { return Form1->naslov->Active(); });
+      beat, [&] { ChooseCategory(Form1->DBLookupComboBox1, large); }, [] { return Form1->naslov->Active(); });
   Print("The large category's list opened by the user", open);
   {
     TSqlDatabase db(other, kNotebookPassword, TSqlDatabase::OpenMode::MustExist);

@@ -34,13 +34,18 @@ TOpenFiles& OpenFiles() {
 }
 
 bool IdentityOf(const QString& path, TFileIdentity& identity) {
-  struct stat st {};
-  if (::stat(QFile::encodeName(path).constData(), &st) != 0) return false;
-  identity = {st.st_dev, st.st_ino};
-  return true;
+  const std::optional<TFileIdentity> there = FileIdentityOf(path);
+  if (there) identity = *there;
+  return there.has_value();
 }
 
 }  // namespace
+
+std::optional<TFileIdentity> FileIdentityOf(const QString& path) {
+  struct stat st {};
+  if (::stat(QFile::encodeName(path).constData(), &st) != 0) return std::nullopt;
+  return TFileIdentity{st.st_dev, st.st_ino};
+}
 
 TNotebookFile::TNotebookFile(const QString& path) {
   TFileIdentity known;

@@ -9,6 +9,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <optional>
+
 #include <sys/types.h>
 
 // A file's identity on its disk, which a rename or a second name keeps.
@@ -20,6 +22,9 @@ struct TFileIdentity {
   }
   friend bool operator==(const TFileIdentity&, const TFileIdentity&) = default;
 };
+
+// The identity of the file at `path`; none where there is no file.
+std::optional<TFileIdentity> FileIdentityOf(const QString& path);
 
 // A descriptor of a notebook's file, open to read for as long as it lives.
 class TNotebookFile {

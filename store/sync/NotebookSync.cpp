@@ -1,5 +1,6 @@
 #include "store/sync/NotebookSync.h"
 
+#include "store/engine/NotebookFiles.h"
 #include "store/engine/Sqlite.h"
 #include "store/sync/ChangeMarks.h"
 
@@ -17,8 +18,6 @@
 #include <algorithm>
 #include <map>
 #include <set>
-
-#include <sys/stat.h>
 
 namespace {
 
@@ -422,10 +421,9 @@ private:
   // As the notebook had them: the clock, and the folder it remembered.
   qint64 FLoadedWall = 0;
   quint32 FLoadedCounter = 0;
-  // What the notebook kept in the column of a digest of its two tables that rounds no longer compute (the marks
-  // tell what changed): emptied once.
-  QString FLoadedDigest;
-  QString FDigest;
+  // The notebook still holds a digest of its two tables, which rounds no longer compute (the marks tell what
+  // changed): it is emptied once.
+  bool FOldDigest = false;
   // Whether the rows the notebook marked are all that changed since the last round; then the round reads those
   // alone, and FObjects holds only the ids it read (else all of them: FAll).
   bool FMarksTrusted = false;
@@ -532,11 +530,10 @@ void TRound::TakeIdentity() {
   FName = FOptions.deviceName.isEmpty() ? QSysInfo::machineHostName() : FOptions.deviceName;
   if (FName.isEmpty()) FName = QStringLiteral("?");
   FMachine = MachineId();
-  struct stat st {};
-  if (::stat(QFile::encodeName(FDb.Path()).constData(), &st) != 0)
-    throw EDatabaseError(QStringLiteral("The notebook %1 is gone.").arg(FDb.Path()), 0, TDbFailure::Gone);
-  FFileDev = qint64(st.st_dev);
-  FFileIno = qint64(st.st_ino);
+  const std::optional<TFileIdentity> file = FileIdentityOf(FDb.Path());
+  if (!file) throw EDatabaseError(QStringLiteral("The notebook %1 is gone.").arg(FDb.Path()), 0, TDbFailure::Gone);
+  FFileDev = qint64(file->device);
+  FFileIno = qint64(file->inode);
   TSqlStatement st2 = FDb.Prepare(QStringLiteral(
       "SELECT device, machine, file_dev, file_ino, sequence, wall, counter, snapshot, since, digest FROM sync_device"));
   if (!st2.Step()) {
@@ -551,7 +548,7 @@ void TRound::TakeIdentity() {
   FLoadedCounter = FCounter;
   FSnapshot = quint64(st2.ColumnInt64(7));
   FSince = st2.ColumnInt64(8);
-  FLoadedDigest = st2.Column(9).toString();
+  FOldDigest = !st2.Column(9).toString().isEmpty();
   if (st2.Column(1).toString() != FMachine || st2.ColumnInt64(2) != FFileDev || st2.ColumnInt64(3) != FFileIno)
     NewDevice(QStringLiteral("it is a copy of the notebook that wrote as %1 (moved, copied or restored from a "
                              "backup), which may go on writing as that")
@@ -1146,9 +1143,9 @@ qint64 TRound::Insert(const char* table, const char* key, TObject& o, const QStr
 }
 
 bool TRound::Changed() const {
-  if (!FReport.newDevice.isEmpty() || FKeptChanged || FDigest != FLoadedDigest || FMarksChanged ||
-      !FNewlyApplied.empty() || !FNamesChanged.empty() || FWall != FLoadedWall || FCounter != FLoadedCounter ||
-      FRememberedDir != FFolder.Dir() || !(FRememberedKey == FFolder.Key()))
+  if (!FReport.newDevice.isEmpty() || FKeptChanged || FOldDigest || FMarksChanged || !FNewlyApplied.empty() ||
+      !FNamesChanged.empty() || FWall != FLoadedWall || FCounter != FLoadedCounter || FRememberedDir != FFolder.Dir() ||
+      !(FRememberedKey == FFolder.Key()))
     return true;
   for (const auto& [id, o] : FObjects)
     if (o.dirty) return true;
@@ -1215,7 +1212,7 @@ void TRound::Save() {
   device.Bind(7, qint64(FCounter));
   device.Bind(8, qint64(FSnapshot));
   device.Bind(9, FSince);
-  device.Bind(10, FDigest);
+  device.Bind(10, QString());
   device.Step();
   // The key as hexadecimal text, as it has always been kept, made and bound in wiped memory only.
   TSecret key;

@@ -24,10 +24,6 @@ class EveryCategory : public MainWindowFixture {
 protected:
   std::vector<SeedEntry> Seed() const override { return kEntries; }
 
-  void Search(const QString& text) {
-    Form1->Edit1->SetText(text);
-    Form1->Button1Click(Form1->Button1);
-  }
   // The category the header names: the entry's own while the list shows every category.
   QString HeaderCategory() const {
     EXPECT_NE(Form1->DBText2->Visible(), Form1->Label7->Visible()) << "one category line shows";

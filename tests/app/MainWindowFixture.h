@@ -156,6 +156,11 @@ protected:
   static void OpenAndDismiss(TDBLookupComboBox* chooser);
   // Every title of a list, in its order.
   static QStringList Titles(TDataSet* list);
+  // Types `text` into the search page's field and presses Search.
+  static void Search(const QString& text) {
+    Form1->Edit1->SetText(text);
+    Form1->Button1Click(Form1->Button1);
+  }
 
   TestModalHost host;
   QTemporaryDir folder;

@@ -30,10 +30,6 @@ protected:
   std::vector<SeedEntry> Seed() const override { return kEntries; }
   void Prepare() override { MakeNotebook(Seed(), {QStringLiteral("Prazno")}); }
 
-  void Search(const QString& text) {
-    Form1->Edit1->SetText(text);
-    Form1->Button1Click(Form1->Button1);
-  }
   bool ToolButtons() const {
     const bool mark = Form1->SpeedButton1->Enabled();
     EXPECT_EQ(Form1->SpeedButton2->Enabled(), mark);

@@ -18,6 +18,7 @@
 #include "store/sync/SyncFolder.h"
 #include "testing/SyncthingPair.h"
 #include "testing/TestModalHost.h"
+#include "testing/WindowDriving.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -105,26 +106,6 @@ protected:
 
   static bool WaitFor(const std::function<bool()>& condition) { return QTest::qWaitFor(condition, kPatienceMs); }
 
-  static QStringList Titles(TDataSet* list) {
-    QStringList titles;
-    if (!list->Active()) return titles;
-    TField* title = list->FieldByName(QStringLiteral("Title"));
-    for (int i = 0; i < list->RecordCount(); ++i) titles << title->AsStringAt(i);
-    return titles;
-  }
-  // Shows that category in the window's search list, once the window has it.
-  static bool ShowCategory(TForm1* window, const QString& name) {
-    TField* field = window->ADOTable1->FieldByName(QStringLiteral("Category"));
-    for (int row = 0; row < window->ADOTable1->RecordCount(); ++row)
-      if (field->AsStringAt(row) == name) {
-        if (window->DBLookupComboBox1->Text() != name) {
-          window->DBLookupComboBox1->DropDown();
-          window->DBLookupComboBox1->CloseUp(true, row);
-        }
-        return true;
-      }
-    return false;
-  }
   // How many change files that side's copy of the folder holds.
   int ChangeFiles(TSyncSide side) const {
     int count = 0;
@@ -153,7 +134,7 @@ protected:
 
 TEST_F(WindowsThroughSyncthing, WhatOneWindowStoresTheOtherListsAndBothKeepATitleChangedOnBoth) {
   const QString recepti = QStringLiteral("Recepti");
-  ASSERT_TRUE(ShowCategory(On(TSyncSide::A), recepti));
+  ASSERT_TRUE(ShowCategory(On(TSyncSide::A)->DBLookupComboBox1, recepti));
   // An entry added in A's window, through its new entry dialog.
   host_.OnModal([](TCustomForm& form) {
     auto& d = dynamic_cast<TNoviUnos&>(form);
@@ -167,9 +148,9 @@ TEST_F(WindowsThroughSyncthing, WhatOneWindowStoresTheOtherListsAndBothKeepATitl
   Dispatch([this] { a_->Noviunos1Click(a_); });
   ASSERT_TRUE(host_.Errors().empty()) << host_.Errors()[0].toStdString();
   ASSERT_TRUE(WaitFor([&] {
-    return ShowCategory(b_, recepti) && Titles(b_->naslov).contains(QStringLiteral("Gulaš"));
-  })) << Titles(b_->naslov).join(QLatin1Char(',')).toStdString();
-  EXPECT_TRUE(Titles(b_->naslov).contains(QStringLiteral("Sarma")));
+    return ShowCategory(b_->DBLookupComboBox1, recepti) && ListTitles(b_->naslov).contains(QStringLiteral("Gulaš"));
+  })) << ListTitles(b_->naslov).join(QLatin1Char(',')).toStdString();
+  EXPECT_TRUE(ListTitles(b_->naslov).contains(QStringLiteral("Sarma")));
 
   // Apart, each machine gives the same entry a title of its own, and publishes it.
   pair_->Disconnect();
@@ -183,14 +164,14 @@ TEST_F(WindowsThroughSyncthing, WhatOneWindowStoresTheOtherListsAndBothKeepATitl
   pair_->Reconnect();
   const auto settled = [&] {
     for (TForm1* window : {a_, b_}) {
-      const QStringList titles = Titles(window->naslov);
+      const QStringList titles = ListTitles(window->naslov);
       if (titles.size() != 3 || titles.filter(QStringLiteral("(sukob: ")).size() != 1) return false;
     }
-    return Titles(a_->naslov) == Titles(b_->naslov);
+    return ListTitles(a_->naslov) == ListTitles(b_->naslov);
   };
-  ASSERT_TRUE(WaitFor(settled)) << Titles(a_->naslov).join(QLatin1Char(',')).toStdString() << " | "
-                                << Titles(b_->naslov).join(QLatin1Char(',')).toStdString();
-  const QStringList titles = Titles(a_->naslov);
+  ASSERT_TRUE(WaitFor(settled)) << ListTitles(a_->naslov).join(QLatin1Char(',')).toStdString() << " | "
+                                << ListTitles(b_->naslov).join(QLatin1Char(',')).toStdString();
+  const QStringList titles = ListTitles(a_->naslov);
   EXPECT_EQ(titles.filter(QStringLiteral("Sarma")).size(), 2) << titles.join(QLatin1Char(',')).toStdString();
   // Whatever the last rounds still carry, both notebooks end alike.
   ASSERT_TRUE(WaitFor([&] {
